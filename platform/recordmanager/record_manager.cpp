@@ -49,6 +49,10 @@ std::string RecordManagerServerProblem(const std::string& path) {
   return rm::ServerProblem(place.folder);
 }
 
+std::string RecordManagerServerOutage(uint64_t* loss) { return rm::ServerOutage(loss); }
+
+bool RecordManagerReachServers() { return rm::ReachServers(); }
+
 std::string RecordManagerServerText(const RecordManagerServer& server) {
   rm::ServerFolder folder;
   static_cast<RecordManagerServer&>(folder) = server;

@@ -78,6 +78,13 @@ bool RecordManagerFileExists(const std::string& path);
 // password: ..." and libpq's own words, UTF-8); empty when that try worked or
 // the folder is none on a server.
 std::string RecordManagerServerProblem(const std::string& path);
+// Whether a server folder this process works in lost its server: why (in the
+// words of RecordManagerServerProblem), empty while every server answers. *loss
+// grows with each connection lost, so that each loss is told once.
+std::string RecordManagerServerOutage(uint64_t* loss);
+// Tries again to reach each server that was lost (not within a second of the
+// last attempt's end): true when every one answers again.
+bool RecordManagerReachServers();
 
 // What a server folder's connection file names (UTF-8; the authority file a path
 // of the file system).

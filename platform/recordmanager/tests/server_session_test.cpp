@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/recordmanager/private/server_session.h"
 #include "platform/recordmanager/record_manager.h"
 #include "process_child.h"
 #include "rm_test_support.h"
@@ -34,6 +35,28 @@ class ScopedEnv {
  private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// The time the session counts its waits between connection attempts on, moved
+// on by the test alone and by each attempt (as a connect that waits its limit),
+// and the attempts counted.
+class TestClock {
+ public:
+  TestClock() {
+    now_ = std::chrono::steady_clock::now();
+    attempts_ = 0;
+    rm::SetServerClock([] { return now_; }, [] {
+      ++attempts_;
+      now_ += std::chrono::seconds(10);
+    });
+  }
+  ~TestClock() { rm::SetServerClock(nullptr); }
+  void Pass(std::chrono::milliseconds time) { now_ += time; }
+  int attempts() const { return attempts_; }
+
+ private:
+  static inline std::chrono::steady_clock::time_point now_{};
+  static inline int attempts_ = 0;
 };
 
 // One data file of records 1 to 3 (Rec) in a new folder on the test server,
@@ -192,6 +215,101 @@ TEST_F(ServerSessionTest, ACallToAFrozenServerAnswersTheErrorAndTheNextCallWorks
   EXPECT_EQ(WalkIds(pb, 0), (std::vector<int32_t>{1, 2, 3, 4}));
 }
 
+// After the first wait ran out, each call began a connect of its own (up to its
+// limit, 10 s after a 65 s wait), as the quiet second was counted from the
+// attempt's start.
+TEST_F(ServerSessionTest, CallsWithinASecondOfAFailedConnectAnswerAtOnce) {
+  ScopedEnv wait("CRV_SERVER_WAIT", "2");
+  ASSERT_NO_FATAL_FAILURE(MakeFile());
+  TestClock clock;
+  ASSERT_TRUE(server->Freeze());
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError) << "the wait ran out";
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError) << "a connect that did not come";
+  EXPECT_EQ(clock.attempts(), 1);
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError);
+  EXPECT_EQ(Insert(pb, Rec(5, "five")), rm::kStatusIoError);
+  EXPECT_EQ(clock.attempts(), 1) << "calls right after the attempt's end answered at once";
+  server->Thaw();
+  clock.Pass(std::chrono::milliseconds(900));
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError);
+  EXPECT_EQ(clock.attempts(), 1) << "still within the second";
+  clock.Pass(std::chrono::milliseconds(200));
+  EXPECT_EQ(LockRecord(pb, 2), 0) << "the next call after the second connects again";
+  EXPECT_EQ(clock.attempts(), 2);
+}
+
+// A refused password looked like another user's lock, and the open was tried
+// again with the same password about once a second until the user cancelled.
+TEST_F(ServerSessionTest, ARefusedPasswordIsNotTriedAgainUntilAnotherIsGiven) {
+  const std::string folderText = server->PasswordFolderText();
+  ASSERT_FALSE(folderText.empty()) << "the test server has no password role";
+  const std::string passwords = dir.File("pgpass");
+  ScopedEnv passwordFile("PGPASSFILE", passwords);
+  auto keep = [&](const std::string& password) {
+    std::ofstream(passwords, std::ios::trunc)
+        << "127.0.0.1:" << server->port() << ":*:crvpw:" << password << "\n";
+    chmod(passwords.c_str(), 0600);
+  };
+  keep("wrong");
+  TempDir folder;
+  std::ofstream(folder.File(kRecordManagerServerFile), std::ios::trunc) << folderText;
+  const std::string file = folder.File("DATA.CRV");
+  const std::string refusal = "password authentication failed for user \"crvpw\"";
+  const int before = server->LogCount(refusal);
+  TestClock clock;
+  Block block;
+  for (int open = 0; open < 5; ++open) {
+    EXPECT_EQ(Open(block, file), rm::kStatusPermissionDenied);
+    clock.Pass(std::chrono::seconds(5));
+  }
+  EXPECT_EQ(Create(file, FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()),
+            rm::kStatusCannotCreate);
+  EXPECT_EQ(server->LogCount(refusal) - before, 1) << "the server saw one refused login";
+  EXPECT_EQ(clock.attempts(), 1);
+  EXPECT_EQ(RecordManagerServerProblem(file).rfind("The server refused the password: ", 0), 0u)
+      << RecordManagerServerProblem(file);
+
+  keep(TestServer::kPassword);
+  EXPECT_EQ(Create(file, FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0)
+      << "another password is tried at once";
+  EXPECT_EQ(Open(block, file), 0);
+  EXPECT_EQ(RecordManagerServerProblem(file), "");
+  Close(block);
+}
+
+// With the server gone, an open of another file of the folder answered 2 with
+// no reason, and nothing told a caller that the server was away.
+TEST_F(ServerSessionTest, AServerLostWhileAFolderIsOpenIsToldOnceAndReachedAgain) {
+  ASSERT_NO_FATAL_FAILURE(MakeFile());
+  const std::string other = dir.File("OTHER.CRV");
+  ASSERT_EQ(Create(other, FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
+  uint64_t before = 0;
+  EXPECT_EQ(RecordManagerServerOutage(&before), "");
+  TestClock clock;
+  ASSERT_TRUE(server->Stop());
+  Block block;
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError);
+  EXPECT_EQ(Open(block, other), rm::kStatusIoError);
+  const std::string problem = RecordManagerServerProblem(other);
+  EXPECT_EQ(problem.rfind("The server cannot be reached: ", 0), 0u) << problem;
+  EXPECT_NE(problem.find("port " + std::to_string(server->port())), std::string::npos) << problem;
+  uint64_t loss = 0;
+  EXPECT_EQ(RecordManagerServerOutage(&loss), problem);
+  EXPECT_EQ(loss, before + 1);
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError);
+  EXPECT_FALSE(RecordManagerReachServers());
+  EXPECT_EQ(RecordManagerServerOutage(&loss), problem);
+  EXPECT_EQ(loss, before + 1) << "one loss, told once";
+
+  ASSERT_TRUE(server->Start());
+  clock.Pass(std::chrono::seconds(2));
+  EXPECT_TRUE(RecordManagerReachServers());
+  EXPECT_EQ(RecordManagerServerOutage(&loss), "");
+  EXPECT_EQ(Open(block, other), 0);
+  EXPECT_EQ(LockRecord(pb, 2), 0);
+  Close(block);
+}
+
 // The number of rows another connection counts with `sql` ($1 = `value`); -1
 // when it cannot.
 int64_t CountOnServer(const TestServer& server, const std::string& sql, const std::string& value) {
@@ -262,6 +380,7 @@ TEST_F(ServerSessionTest, AFailedConnectionNamesItsReason) {
     std::string password;  // in the password file
     int open;
     const char* reason;
+    std::vector<std::string> says;  // each once in the problem
   } cases[] = {
       {"right password", server->PasswordFolderText(), TestServer::kPassword, 0, ""},
       {"wrong password", server->PasswordFolderText(), "wrong", rm::kStatusPermissionDenied,
@@ -269,7 +388,12 @@ TEST_F(ServerSessionTest, AFailedConnectionNamesItsReason) {
       {"no password", server->PasswordFolderText(), "", rm::kStatusPermissionDenied,
        "The server asks for a password"},
       {"nothing listens", "server=127.0.0.1\nport=1\ndatabase=postgres\nschema=gone\nsslmode=disable\n", "",
-       rm::kStatusIoError, "The server cannot be reached: "},
+       rm::kStatusIoError, "The server cannot be reached: ",
+       {"\"127.0.0.1\", port 1 failed: Connection refused", "Is the server running"}},
+      {"no authority file",
+       "server=127.0.0.1\nport=" + port + "\ndatabase=postgres\nschema=ca\nsslmode=verify-full\nsslrootcert=" +
+           dir.File("none.crt") + "\n",
+       "", rm::kStatusIoError, "The authority file cannot be read: ", {dir.File("none.crt")}},
       {"stranger authority", server->TlsFolderText(false), "", rm::kStatusIoError,
        "The server's certificate is not signed by a trusted authority: "},
   };
@@ -293,6 +417,11 @@ TEST_F(ServerSessionTest, AFailedConnectionNamesItsReason) {
     if (*c.reason) {
       EXPECT_EQ(problem.rfind(c.reason, 0), 0u) << problem;
       EXPECT_GT(problem.size(), std::string(c.reason).size()) << "libpq's words follow ours";
+      for (const std::string& said : c.says) {
+        const size_t at = problem.find(said);
+        EXPECT_NE(at, std::string::npos) << problem;
+        EXPECT_EQ(problem.find(said, at + 1), std::string::npos) << "said once: " << problem;
+      }
     } else {
       EXPECT_EQ(problem, "");
     }
