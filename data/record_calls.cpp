@@ -179,7 +179,17 @@ int OpenDataFile(DataFileNumber file, int openMode, const char* ownerName, int s
         undoPreOpen();
         return status;
       }
+      // Another program may be making the same new folder: the second maker
+      // waits for the first to be done with the file, then opens what it made.
+      const std::string native = NativePath(d.path).toLocal8Bit().toStdString();
+      const bool held = RecordManagerBeginMaking(native);
+      if (held && (status = callOpen()) != rm::kStatusFileNotFound) {
+        RecordManagerEndMaking(native);
+        created = true;
+        continue;
+      }
       int createStatus = d.create(file, table);
+      if (held) RecordManagerEndMaking(native);
       if (createStatus) {
         undoPreOpen();
         return createStatus;

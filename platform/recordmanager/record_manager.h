@@ -86,6 +86,13 @@ std::string RecordManagerServerOutage(uint64_t* loss);
 // last attempt's end): true when every one answers again.
 bool RecordManagerReachServers();
 
+// Two programs that open one new folder at once both make its data files: the
+// second maker of a data file waits here until the first is done (its records
+// in) and then opens the file the first made. Holds until
+// RecordManagerEndMaking; nests. False when nothing could be held.
+bool RecordManagerBeginMaking(const std::string& path);
+void RecordManagerEndMaking(const std::string& path);
+
 // What a server folder's connection file names (UTF-8; the authority file a path
 // of the file system).
 struct RecordManagerServer {
