@@ -58,6 +58,13 @@ std::string RecordManagerServerOutage(uint64_t* loss) { return rm::ServerOutage(
 
 bool RecordManagerReachServers() { return rm::ReachServers(); }
 
+bool RecordManagerServerOf(const std::string& path, RecordManagerServer* server) {
+  rm::ServerPlace place;
+  if (rm::ServerPlaceOf(path, &place) != rm::ServerFolderAnswer::kServer) return false;
+  *server = place.folder;
+  return true;
+}
+
 std::string RecordManagerServerText(const RecordManagerServer& server) {
   rm::ServerFolder folder;
   static_cast<RecordManagerServer&>(folder) = server;

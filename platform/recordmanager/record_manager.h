@@ -104,6 +104,10 @@ struct RecordManagerServer {
   std::string sslmode;
   std::string sslrootcert;
 };
+// What the connection file of the server folder that holds the data file
+// `path` names; false when the folder is none on a server, or its connection
+// file cannot be read.
+bool RecordManagerServerOf(const std::string& path, RecordManagerServer* server);
 // The text of the connection file that names `server`; empty when the file
 // would not be read back as that folder (a value holding a line break, no
 // database or schema, a schema name too long for the server).

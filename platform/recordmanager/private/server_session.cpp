@@ -209,7 +209,16 @@ bool ReachServers() {
 
 std::string ServerSession::Problem() const {
   if (!problem_.empty()) return problem_;
-  return "The server cannot be reached";
+  return Lost(conn_ ? WholeMessage(PQerrorMessage(conn_)) : std::string());
+}
+
+std::string ServerSession::Lost(const std::string& why) const {
+  // libpq names the server only when a connect fails: a connection lost on the
+  // way is named here as libpq would.
+  const std::string host = folder_.server.empty() ? "localhost" : folder_.server;
+  const std::string port = folder_.port.empty() ? "5432" : folder_.port;
+  return "The server cannot be reached: the connection to server at \"" + host + "\", port " + port +
+         " was lost" + (why.empty() ? std::string() : ": " + why);
 }
 
 bool TrueAnswer(const PGresult* r) {
@@ -455,8 +464,7 @@ bool ServerSession::Usable(bool probe) {
   if (!lost_ && conn_ && PQstatus(conn_) == CONNECTION_OK) return true;
   if (!lost_ || problem_.empty()) {
     // Why the connection went, while no new attempt has said more.
-    const std::string said = conn_ ? WholeMessage(PQerrorMessage(conn_)) : std::string();
-    problem_ = "The server cannot be reached" + (said.empty() ? std::string() : ": " + said);
+    problem_ = Lost(conn_ ? WholeMessage(PQerrorMessage(conn_)) : std::string());
   }
   lost_ = true;
   // While the server is away, each operation answers at once rather than wait
@@ -753,11 +761,10 @@ bool ServerSession::AwaitAnswer() {
 
 void ServerSession::GiveUp() {
   if (conn_ && PQstatus(conn_) != CONNECTION_OK) {
-    const std::string said = WholeMessage(PQerrorMessage(conn_));
-    problem_ = "The server cannot be reached" + (said.empty() ? std::string() : ": " + said);
+    problem_ = Lost(WholeMessage(PQerrorMessage(conn_)));
   } else {
-    problem_ = "The server did not answer within " +
-               std::to_string(std::chrono::ceil<std::chrono::seconds>(wait_).count()) + " seconds";
+    problem_ = Lost("it did not answer within " +
+                    std::to_string(std::chrono::ceil<std::chrono::seconds>(wait_).count()) + " seconds");
   }
   Drop();
   lost_ = true;

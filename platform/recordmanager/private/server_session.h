@@ -99,6 +99,8 @@ class ServerSession {
   bool lost() const { return lost_; }
   // Why the connection is lost, or why the last attempt to make it failed.
   std::string Problem() const;
+  // "The server cannot be reached: the connection to server at ... was lost: why".
+  std::string Lost(const std::string& why) const;
 
   // Takes the notifications that have come in, without waiting.
   void Poll();
