@@ -1,9 +1,7 @@
 #include "platform/recordmanager/private/folder_making.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <map>
 #include <memory>
 
@@ -18,7 +16,7 @@ namespace {
 
 // The byte of a data file's lock file that its maker holds: in the counter
 // page, which no other lock uses.
-constexpr off_t kMakingByte = kOpenLockOffset - 1;
+constexpr uint64_t kMakingByte = kOpenLockOffset - 1;
 
 struct Holding {
   int count = 0;
@@ -49,19 +47,6 @@ bool HoldingKey(const std::string& path, ServerPlace* place, bool* server, std::
   return false;
 }
 
-bool Wait(int fd, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kMakingByte;
-  lock.l_len = 1;
-  int rc;
-  do {
-    rc = fcntl(fd, F_OFD_SETLKW, &lock);
-  } while (rc == -1 && errno == EINTR);
-  return rc == 0;
-}
-
 }  // namespace
 
 bool BeginMaking(const std::string& path) {
@@ -86,7 +71,7 @@ bool BeginMaking(const std::string& path) {
   } else {
     const int fd = OpenLockFile(LockPathFor(path));
     if (fd < 0) return false;
-    if (!Wait(fd, F_WRLCK)) {
+    if (!AwaitRange(fd, kMakingByte)) {
       close(fd);
       return false;
     }

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/recordmanager/private/server_session.h"
 #include "platform/recordmanager/record_manager.h"
@@ -90,37 +92,64 @@ class ServerSessionTest : public testing::Test {
   Block pb;
 };
 
+// A forked copy of this process that runs its steps one at a time, each when
+// the parent asks (Step, which answers the step's status), and ends when told.
+class ForkedSteps {
+ public:
+  explicit ForkedSteps(const std::vector<std::function<int()>>& steps) {
+    if (pipe(up_) != 0 || pipe(down_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      char word;
+      for (const auto& step : steps) {
+        if (read(down_[0], &word, 1) != 1) _exit(1);
+        const char status = static_cast<char>(step());
+        (void)!write(up_[1], &status, 1);
+      }
+      (void)!read(down_[0], &word, 1);
+      _exit(0);
+    }
+    close(up_[1]);
+    close(down_[0]);
+  }
+  ~ForkedSteps() {
+    if (pid_ > 0) End();
+  }
+  bool started() const { return pid_ > 0; }
+  int Step() {
+    char status = -1;
+    (void)!write(down_[1], "s", 1);
+    return read(up_[0], &status, 1) == 1 ? static_cast<int>(status) : -1;
+  }
+  // Lets the child end; true when it ended well.
+  bool End() {
+    (void)!write(down_[1], "e", 1);
+    int exit = -1;
+    const bool ended = waitpid(pid_, &exit, 0) == pid_ && WIFEXITED(exit) && WEXITSTATUS(exit) == 0;
+    close(up_[0]);
+    close(down_[1]);
+    pid_ = -1;
+    return ended;
+  }
+
+ private:
+  int up_[2] = {-1, -1};
+  int down_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 // A child shared its parent's connection: its record lock was the parent's own
 // (0 where another session's lock answers 84).
 TEST_F(ServerSessionTest, AForkedChildConnectsAnewAndLeavesItsParentsConnectionAlone) {
   ASSERT_NO_FATAL_FAILURE(MakeFile());
   Block other;
   ASSERT_EQ(Open(other, path), 0);
-  int up[2], down[2];
-  ASSERT_EQ(pipe(up), 0);
-  ASSERT_EQ(pipe(down), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const char status = static_cast<char>(LockRecord(pb, 1));
-    (void)!write(up[1], &status, 1);
-    char end;
-    (void)!read(down[0], &end, 1);
-    _exit(0);
-  }
-  close(up[1]);
-  close(down[0]);
-  char childStatus = -1;
-  ASSERT_EQ(read(up[0], &childStatus, 1), 1);
-  EXPECT_EQ(childStatus, 0) << "the child took the lock";
+  ForkedSteps child({[&] { return LockRecord(pb, 1); }});
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.Step(), 0) << "the child took the lock";
   EXPECT_EQ(LockRecord(other, 1), rm::kStatusRecordLocked) << "the child's lock is another session's";
   EXPECT_EQ(LockRecord(pb, 2), 0) << "the parent works on beside its child";
-  (void)!write(down[1], "e", 1);
-  int exit = -1;
-  ASSERT_EQ(waitpid(pid, &exit, 0), pid);
-  EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
-  close(up[0]);
-  close(down[1]);
+  EXPECT_TRUE(child.End());
   EXPECT_EQ(LockRecord(pb, 3), 0) << "the child's end did not end the parent's session";
   EXPECT_EQ(OnceFreed([&] { return LockRecord(other, 1); }, rm::kStatusRecordLocked), 0)
       << "the child's lock went with it";
@@ -132,44 +161,15 @@ TEST_F(ServerSessionTest, AForkedChildConnectsAnewAndLeavesItsParentsConnectionA
 TEST_F(ServerSessionTest, AForkedChildHoldsNoneOfItsParentsLocks) {
   ASSERT_NO_FATAL_FAILURE(MakeFile());
   ASSERT_EQ(LockRecord(pb, 1), 0);
-  int up[2], down[2];
-  ASSERT_EQ(pipe(up), 0);
-  ASSERT_EQ(pipe(down), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    char go;
-    // Each step waits for the parent's word, then answers with a status.
-    auto answer = [&](int status) {
-      const char byte = static_cast<char>(status);
-      (void)!write(up[1], &byte, 1);
-    };
-    (void)!read(down[0], &go, 1);
-    answer(LockRecord(pb, 2));
-    (void)!read(down[0], &go, 1);
-    answer(LockRecord(pb, 1));
-    (void)!read(down[0], &go, 1);
-    _exit(0);
-  }
-  close(up[1]);
-  close(down[0]);
-  auto step = [&] {
-    char status = -1;
-    (void)!write(down[1], "s", 1);
-    return read(up[0], &status, 1) == 1 ? static_cast<int>(status) : -1;
-  };
+  ForkedSteps child({[&] { return LockRecord(pb, 2); }, [&] { return LockRecord(pb, 1); }});
+  ASSERT_TRUE(child.started());
   char none[8] = {};
   uint32_t length = 0;
   ASSERT_EQ(RecordManagerCall(rm::kUnlock, pb.bytes, none, &length, none, 255, rm::kUnlockAll), 0);
-  EXPECT_EQ(step(), 0) << "the child works on a record of its own";
+  EXPECT_EQ(child.Step(), 0) << "the child works on a record of its own";
   EXPECT_EQ(LockRecord(pb, 1), 0) << "the parent takes its record again beside the child";
-  EXPECT_EQ(step(), rm::kStatusRecordLocked) << "to the child it is another's lock";
-  (void)!write(down[1], "e", 1);
-  int exit = -1;
-  ASSERT_EQ(waitpid(pid, &exit, 0), pid);
-  EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
-  close(up[0]);
-  close(down[1]);
+  EXPECT_EQ(child.Step(), rm::kStatusRecordLocked) << "to the child it is another's lock";
+  EXPECT_TRUE(child.End());
   EXPECT_EQ(LockRecord(pb, 1), 0) << "the lock is still the parent's";
 }
 
