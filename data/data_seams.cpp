@@ -23,6 +23,8 @@ FolderPasswordSeam folderPassword = nullptr;
 DefaultPrinterSeam defaultPrinter = nullptr;
 RegionalSettingsSeam regionalSettings = nullptr;
 FolderConversionCheckSeam folderConversionCheck = nullptr;
+ServerPasswordSeam serverPassword = nullptr;
+ServerBackSeam serverBack = nullptr;
 
 }  // namespace
 
@@ -81,6 +83,16 @@ int CheckFolderConversion(const char* folder) {
   return folderConversionCheck ? folderConversionCheck(folder) : 0;
 }
 
+void SetServerPasswordSeam(ServerPasswordSeam seam) { serverPassword = seam; }
+int AskServerPassword(const char* path, const char* problem) {
+  return serverPassword ? serverPassword(path, problem) : 0;
+}
+
+void SetServerBackSeam(ServerBackSeam seam) { serverBack = seam; }
+void OnServerBack() {
+  if (serverBack) serverBack();
+}
+
 bool IsDataSeamInstalled(DataSeam seam) {
   switch (seam) {
     case DataSeam::kLockWait: return lockWait.begin != StandInBegin;
@@ -91,6 +103,8 @@ bool IsDataSeamInstalled(DataSeam seam) {
     case DataSeam::kFolderPassword: return folderPassword != nullptr;
     case DataSeam::kDefaultPrinter: return defaultPrinter != nullptr;
     case DataSeam::kRegionalSettings: return regionalSettings != nullptr;
+    case DataSeam::kServerPassword: return serverPassword != nullptr;
+    case DataSeam::kServerBack: return serverBack != nullptr;
   }
   return false;
 }

@@ -87,6 +87,21 @@ using RegionalSettingsSeam = void (*)();
 void SetRegionalSettingsSeam(RegionalSettingsSeam seam);
 void OnRegionalSettingsChanged();
 
+// A folder on a database server whose server refused the password: asks the
+// user for the password again (the data file's path, why the server refused,
+// in the program's code page) and keeps the one the server takes in libpq's
+// password file → 1; 0 when the user cancelled. The stand-in answers 0 without
+// asking. Filled in by the folders library.
+using ServerPasswordSeam = int (*)(const char* path, const char* problem);
+void SetServerPasswordSeam(ServerPasswordSeam seam);
+int AskServerPassword(const char* path, const char* problem);
+
+// A lost database server answers again: the windows show the folder's records
+// afresh. Filled in by the shell.
+using ServerBackSeam = void (*)();
+void SetServerBackSeam(ServerBackSeam seam);
+void OnServerBack();
+
 // Whether a seam holds a function of its filling library rather than the stand-in
 // (the start-up wiring's test asks).
 enum class DataSeam {
@@ -98,5 +113,7 @@ enum class DataSeam {
   kFolderPassword,
   kDefaultPrinter,
   kRegionalSettings,
+  kServerPassword,
+  kServerBack,
 };
 bool IsDataSeamInstalled(DataSeam seam);

@@ -1,5 +1,8 @@
 #include "data/record_calls.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +68,52 @@ void NotifyAppointment(DataFileNumber file, FileTable& table, CalendarHookEvent 
   guard = false;
 }
 
+// A database server lost while a folder is open: told once for each loss, from
+// the event loop (never from inside a menu's update or an idle pass), and tried
+// again every few seconds until it answers; the statuses 2 of the operations
+// meanwhile show no box of their own.
+constexpr int kServerAwayText = 33886;
+constexpr int kServerRetryMs = 3000;
+uint64_t toldLoss = 0;
+
+void ServerRetry() {
+  static QTimer* retry = nullptr;
+  if (!QCoreApplication::instance()) return;
+  if (!retry) {
+    retry = new QTimer(QCoreApplication::instance());
+    retry->setInterval(kServerRetryMs);
+    QObject::connect(retry, &QTimer::timeout, [] {
+      if (RetryLostServers()) retry->stop();
+    });
+  }
+  if (!retry->isActive()) retry->start();
+}
+
+}  // namespace
+
+bool RetryLostServers() {
+  if (!RecordManagerReachServers()) return false;
+  OnServerBack();
+  return true;
+}
+
+namespace {
+
+bool ServerAway() {
+  uint64_t loss = 0;
+  const std::string problem = RecordManagerServerOutage(&loss);
+  if (problem.empty()) return false;
+  if (loss != toldLoss) {
+    toldLoss = loss;
+    const std::string text = QStringToAnsi(QString::fromUtf8(problem));
+    auto tell = [text] { ShowMessage(kServerAwayText, 2, text.c_str()); };
+    if (QCoreApplication::instance()) QTimer::singleShot(0, QCoreApplication::instance(), tell);
+    else tell();
+    ServerRetry();
+  }
+  return true;
+}
+
 bool IsOpenOperation(int operation) {
   return operation == rm::kOpen || operation == rm::kOpenShare1 ||
          operation == rm::kOpenShare2 || operation == rm::kOpenShare4 ||
@@ -90,6 +139,7 @@ int CallRecordManager(int operation, void* positionBlock, void* data, uint32_t* 
 
 int ReportRecordError(int status, int severity, int32_t displayText, std::string_view detail) {
   if (RecordErrorsSuppressed) return 1;
+  if (status == rm::kStatusIoError && ServerAway()) return 1;
   RecordErrorShowing = 1;
   std::string name = GetText(displayText & 0xFFFF);
   if (!detail.empty()) name.append(": ").append(detail);
@@ -179,7 +229,13 @@ int OpenDataFile(DataFileNumber file, int openMode, const char* ownerName, int s
         undoPreOpen();
         return status;
       }
-      int createStatus = d.create(file, table);
+      // Another program may be making the same new folder: the second maker
+      // waits for the first to be done with the file, then opens what it made.
+      const std::string native = NativePath(d.path).toLocal8Bit().toStdString();
+      const bool held = RecordManagerBeginMaking(native);
+      const bool madeMeanwhile = held && RecordManagerFileExists(native);
+      int createStatus = madeMeanwhile ? 0 : d.create(file, table);
+      if (held) RecordManagerEndMaking(native);
       if (createStatus) {
         undoPreOpen();
         return createStatus;
@@ -187,6 +243,23 @@ int OpenDataFile(DataFileNumber file, int openMode, const char* ownerName, int s
       created = true;
       status = callOpen();
       continue;
+    }
+    if (status == rm::kStatusPermissionDenied) {
+      // A server that refused the password is no lock to wait out: the user is
+      // asked for the password again, and the open tries the one the server
+      // took; nothing tries a refused one again by itself.
+      const std::string refused =
+          RecordManagerServerProblem(NativePath(d.path).toLocal8Bit().toStdString());
+      if (!refused.empty()) {
+        const std::string problem = QStringToAnsi(QString::fromUtf8(refused));
+        if (AskServerPassword(d.path, problem.c_str())) {
+          status = callOpen();
+          continue;
+        }
+        ReportRecordError(status, 2, d.displayText, problem);
+        undoPreOpen();
+        return status;
+      }
     }
     if (IsOpenLockStatus(status)) {
       if (shareMode == 3) {

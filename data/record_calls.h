@@ -72,7 +72,14 @@ int GetRecordManagerVersion(char* text);
 // Shows message 32933 with the status and the file's display name (followed by
 // `detail`, Windows-1252, when given); returns 1 and shows nothing while
 // RecordErrorsSuppressed is set.
+// A status 2 while a folder's database server is lost shows no box of its own:
+// the loss is told once (message 33886 with the reason, shown from the event
+// loop rather than from inside the operation), and the server is tried again
+// every few seconds (RetryLostServers) until it answers.
 int ReportRecordError(int status, int severity, int32_t displayText, std::string_view detail = {});
+// Tries to reach the lost servers again; once every one answers, the windows
+// are brought up to date (OnServerBack) and true is answered.
+bool RetryLostServers();
 
 // The file kind of the id counter and the change log: the number itself below 29,
 // the descriptor's kind for dynamic slots.

@@ -1,7 +1,9 @@
 #include "folders/install_folder_seams.h"
 
 #include "core/fields/field_seams.h"
+#include "data/data_seams.h"
 #include "data/user_file_record.h"
+#include "folders/server_folder_setup.h"
 #include "folders/access.h"
 #include "framework/framework_seams.h"
 #include "framework/window_operations.h"
@@ -43,4 +45,5 @@ void InstallFolderSeams() {
   FrameworkSeams& framework = GetFrameworkSeams();
   framework.rightsWord = &CurrentUserRightsWord;
   framework.mayOpenDataWindow = &MayOpenDataWindow;
+  SetServerPasswordSeam(&AskServerPasswordAgain);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLineEdit>
 #include <QString>
 
 #include <cerrno>
@@ -16,7 +17,11 @@
 
 #include "core/checked_format.h"
 #include "core/text_store.h"
+#include "core/file_paths.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/dialog_window.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_messages.h"
 
 namespace {
 
@@ -246,6 +251,60 @@ bool WriteServerFolder(const std::string& directory, const RecordManagerServer& 
     return false;
   }
   return true;
+}
+
+namespace {
+
+constexpr int kServerPasswordDialog = 702;
+constexpr int kServerPasswordPrompt = 101;
+constexpr int kServerPasswordField = 103;
+constexpr int kServerPasswordText = 33887;
+
+}  // namespace
+
+int AskServerPasswordAgain(const char* path, const char* problem) {
+  RecordManagerServer server;
+  if (!path || BoxesUnattended() || !RecordManagerServerOf(NativePath(path).toLocal8Bit().toStdString(), &server))
+    return 0;
+  std::string why = problem ? problem : "";
+  for (;;) {
+    std::string password;
+    const std::string prompt = FormatText(GetText(kServerPasswordText), why.c_str(),
+                                          QStringToAnsi(QString::fromUtf8(server.role)).c_str());
+    const INT_PTR answer = DialogBoxParam(
+        nullptr, ResourceId(kServerPasswordDialog), HWND(),
+        [&](HWND window, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+          if (message == WM_INITDIALOG) {
+            SetDlgItemText(window, kServerPasswordPrompt, prompt);
+            return 1;
+          }
+          if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+            // Taken as typed (UTF-8), as the new folder's dialog takes it.
+            auto* field = qobject_cast<QLineEdit*>(GetDlgItem(window, kServerPasswordField).widget());
+            if (LOWORD(wParam) == IDOK && field) password = field->text().toStdString();
+            if (field) field->clear();
+            EndDialog(window, LOWORD(wParam));
+            return 1;
+          }
+          return 0;
+        },
+        0);
+    if (answer != IDOK) return 0;
+    const std::string& typed = password;
+    if (HasLineBreak(typed)) {
+      why = GetText(kPasswordLineText);
+      continue;
+    }
+    bool wanted = false;
+    why = TryServerFolder(server, typed, &wanted);
+    if (!why.empty()) continue;
+    std::string failure;
+    if (wanted && !typed.empty() && !KeepServerPassword(server, typed, &failure)) {
+      ShowErrorBox("", failure, 2);
+      return 0;
+    }
+    return 1;
+  }
 }
 
 bool MakeServerFolderFiles(const std::string& directory, const RecordManagerServer& server,

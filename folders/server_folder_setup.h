@@ -47,6 +47,13 @@ bool KeepServerPassword(const RecordManagerServer& server, const std::string& pa
 bool WriteServerFolder(const std::string& directory, const RecordManagerServer& server,
                        const std::string& password, bool passwordWanted, std::string* why);
 
+// The password of the server folder that holds the data file `path`, which its
+// server refused (`problem`, why): asked of the user (dialog 702) until the
+// server takes one, which is then kept in the password file (when the login
+// took it) → 1; 0 when the user cancelled or nobody can be asked. The folders'
+// seam of the data layer (AskServerPassword).
+int AskServerPasswordAgain(const char* path, const char* problem);
+
 // All of it, in order: the refusals (the message's number in *refusal), the
 // login (why it failed in *why), then WriteServerFolder. Nothing is written
 // unless the details pass and the server let the role in.

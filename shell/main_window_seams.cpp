@@ -1,4 +1,5 @@
 #include "shell/main_window_seams.h"
+#include "addressbook/list/entry_refresh.h"
 
 #include "shell/frame_toolbars.h"
 #include "toolbars/frame_bars.h"
@@ -35,6 +36,13 @@ void CheckMainMenuItem(int command, bool checked) {
   if (!TheApp) return;
   for (QMenu* menu : {TheApp->InitMenu(), TheApp->ClientListMenu()})
     if (menu) CheckMenuItem(menu, static_cast<UINT>(command), checked);
+}
+
+// A lost database server answers again: the lists read their rows afresh and
+// every window is painted again.
+void RefreshAfterServerBack() {
+  RefreshAllEntryRows();
+  if (QWidget* client = MdiClientWindow.widget()) client->update();
 }
 
 void RefreshRegionalSettings() {
@@ -132,6 +140,7 @@ void InstallMainWindowSeams() {
   SetMainWindowTitleSeam(SetMainWindowTitle);
   SetMainMenuCheckSeam(CheckMainMenuItem);
   SetRegionalSettingsSeam(RefreshRegionalSettings);
+  SetServerBackSeam(RefreshAfterServerBack);
   SetDefaultPrinterSeam(QueryDefaultPrinter);
   FolderWindowSeams folder = GetFolderWindowSeams();
   folder.closeAllDataWindows = CloseDataWindowsForFolder;

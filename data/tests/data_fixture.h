@@ -44,7 +44,8 @@ inline const std::map<int, std::string> kMessages = {
     {33039, "Error: %s (%d)"},
     {33239, "line %d of %s: %s does not exist"},
     {33240, "line %d of %s: %s is not a folder"},
-    {33421, "%s has another record length"}};
+    {33421, "%s has another record length"},
+    {33886, "%s\n\nThe program tries again every few seconds."}};
 
 // A record manager whose answers a test scripts: per operation (bias included) a
 // queue of statuses; an operation without one goes to the real engine when

@@ -363,3 +363,41 @@ TEST_F(ServerFolderSetupTest, ASchemaThatHoldsAFolderIsOpenedAsItIs) {
 
 }  // namespace
 }  // namespace folders_test
+
+namespace folders_test {
+namespace {
+
+// A refused password at open was waited out as another user's lock; now the
+// user is asked again until the server takes one, which is kept.
+TEST_F(ServerFolderSetupTest, ARefusedPasswordIsAskedAgainUntilTheServerTakesOne) {
+  rmtest::TestServer* server = Server();
+  ASSERT_NE(server, nullptr);
+  const std::string folder = Folder("asked");
+  std::ofstream(folder + "/" + kRecordManagerServerFile) << server->PasswordFolderText();
+  const UnattendedMode previous = SetUnattendedMode(UnattendedMode::kOff);
+  std::vector<std::string> prompts;
+  auto answer = [&prompts](const char* password) -> DialogAction {
+    return [&prompts, password](HWND dialog) {
+      prompts.push_back(GetDlgItemText(dialog, 101));
+      Type(dialog, 103, password);
+      Press(dialog, IDOK);
+    };
+  };
+  OnDialogs({answer("still wrong"), answer(rmtest::TestServer::kPassword)});
+  EXPECT_EQ(AskServerPasswordAgain((folder + "/KVZU.CRV").c_str(), "The server refused the password: x"), 1);
+  EXPECT_TRUE(AllDialogsHandled());
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_NE(prompts[0].find("The server refused the password: x"), std::string::npos) << prompts[0];
+  EXPECT_NE(prompts[0].find("crvpw"), std::string::npos) << "names the user: " << prompts[0];
+  EXPECT_NE(prompts[1].find("password authentication failed"), std::string::npos)
+      << "the second prompt says why the first was refused: " << prompts[1];
+  EXPECT_NE(FileText(passwords_).find(rmtest::TestServer::kPassword), std::string::npos);
+
+  OnDialogs({[](HWND dialog) { Press(dialog, IDCANCEL); }});
+  EXPECT_EQ(AskServerPasswordAgain((folder + "/KVZU.CRV").c_str(), "refused"), 0) << "cancelled";
+  EXPECT_TRUE(AllDialogsHandled());
+  SetUnattendedMode(previous);
+}
+
+}  // namespace
+}  // namespace folders_test

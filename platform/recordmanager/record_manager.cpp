@@ -3,6 +3,7 @@
 #include <sys/vfs.h>
 
 #include "platform/recordmanager/private/engine.h"
+#include "platform/recordmanager/private/folder_making.h"
 #include "platform/recordmanager/private/server_folder.h"
 #include "platform/recordmanager/private/server_session.h"
 #include "platform/recordmanager/private/sqlite_file.h"
@@ -47,6 +48,21 @@ std::string RecordManagerServerProblem(const std::string& path) {
   rm::ServerPlace place;
   if (rm::ServerPlaceOf(path, &place) != rm::ServerFolderAnswer::kServer) return std::string();
   return rm::ServerProblem(place.folder);
+}
+
+bool RecordManagerBeginMaking(const std::string& path) { return rm::BeginMaking(path); }
+
+void RecordManagerEndMaking(const std::string& path) { rm::EndMaking(path); }
+
+std::string RecordManagerServerOutage(uint64_t* loss) { return rm::ServerOutage(loss); }
+
+bool RecordManagerReachServers() { return rm::ReachServers(); }
+
+bool RecordManagerServerOf(const std::string& path, RecordManagerServer* server) {
+  rm::ServerPlace place;
+  if (rm::ServerPlaceOf(path, &place) != rm::ServerFolderAnswer::kServer) return false;
+  *server = place.folder;
+  return true;
 }
 
 std::string RecordManagerServerText(const RecordManagerServer& server) {

@@ -78,6 +78,20 @@ bool RecordManagerFileExists(const std::string& path);
 // password: ..." and libpq's own words, UTF-8); empty when that try worked or
 // the folder is none on a server.
 std::string RecordManagerServerProblem(const std::string& path);
+// Whether a server folder this process works in lost its server: why (in the
+// words of RecordManagerServerProblem), empty while every server answers. *loss
+// grows with each connection lost, so that each loss is told once.
+std::string RecordManagerServerOutage(uint64_t* loss);
+// Tries again to reach each server that was lost (not within a second of the
+// last attempt's end): true when every one answers again.
+bool RecordManagerReachServers();
+
+// Two programs that open one new folder at once both make its data files: the
+// second maker of a data file waits here until the first is done (its records
+// in) and then opens the file the first made. Holds until
+// RecordManagerEndMaking; nests. False when nothing could be held.
+bool RecordManagerBeginMaking(const std::string& path);
+void RecordManagerEndMaking(const std::string& path);
 
 // What a server folder's connection file names (UTF-8; the authority file a path
 // of the file system).
@@ -90,6 +104,10 @@ struct RecordManagerServer {
   std::string sslmode;
   std::string sslrootcert;
 };
+// What the connection file of the server folder that holds the data file
+// `path` names; false when the folder is none on a server, or its connection
+// file cannot be read.
+bool RecordManagerServerOf(const std::string& path, RecordManagerServer* server);
 // The text of the connection file that names `server`; empty when the file
 // would not be read back as that folder (a value holding a line break, no
 // database or schema, a schema name too long for the server).

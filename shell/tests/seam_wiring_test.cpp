@@ -148,6 +148,9 @@ const WiredSeam kWiredSeams[] = {
     {"main menu check mark (shell)", IsMainMenuCheckSeamInstalled},
     {"main window title (shell)", [] { return IsDataSeamInstalled(DataSeam::kMainWindowTitle); }},
     {"regional settings refresh (shell)", [] { return IsDataSeamInstalled(DataSeam::kRegionalSettings); }},
+    {"windows brought up to date when a server is back (shell)",
+     [] { return IsDataSeamInstalled(DataSeam::kServerBack); }},
+    {"server password asked again (folders)", [] { return IsDataSeamInstalled(DataSeam::kServerPassword); }},
     {"default printer (shell)", [] { return IsDataSeamInstalled(DataSeam::kDefaultPrinter); }},
     {"folder password prompt (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kFolderPassword); }},
     {"owners lookup list (folders)", IsUserGroupComboSeamInstalled},
@@ -417,6 +420,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetMainMenuCheckSeam({});
   SetMainWindowTitleSeam(nullptr);
   SetRegionalSettingsSeam(nullptr);
+  SetServerBackSeam(nullptr);
+  SetServerPasswordSeam(nullptr);
   SetDefaultPrinterSeam(nullptr);
   SetFolderPasswordSeam(nullptr);
   SetUserGroupComboSeam(nullptr);

@@ -53,6 +53,8 @@ LockResult LockRange(int fd, uint64_t offset, bool exclusive) {
   return (errno == EAGAIN || errno == EACCES) ? LockResult::kBusy : LockResult::kError;
 }
 
+bool AwaitRange(int fd, uint64_t offset) { return Lock(fd, F_WRLCK, offset, 1, F_OFD_SETLKW); }
+
 void UnlockRange(int fd, uint64_t offset, uint64_t length) {
   Lock(fd, F_UNLCK, offset, length, F_OFD_SETLK);
 }

@@ -38,6 +38,8 @@ std::string LockPathFor(const std::string& dataPath);
 int OpenLockFile(const std::string& lockPath);
 
 LockResult LockRange(int fd, uint64_t offset, bool exclusive);
+// Waits until the byte can be locked exclusively, and locks it; false on failure.
+bool AwaitRange(int fd, uint64_t offset);
 void UnlockRange(int fd, uint64_t offset, uint64_t length);  // length 0: to the end
 // True when an open other than `fd`'s holds a lock that conflicts with an
 // exclusive lock of this byte.

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <pthread.h>
-
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,15 +30,48 @@ std::map<std::string, std::weak_ptr<ServerSession>>& Sessions() {
   return *sessions;
 }
 
-// A server that did not answer is not asked again within a second: a folder
-// checks many files at once, and each attempt may wait for the connect timeout.
+// A server that did not answer is not asked again within a second of the
+// attempt's end: a folder checks many files at once, and each attempt may wait
+// for the connect timeout.
 constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
 
+std::chrono::steady_clock::time_point SteadyNow() { return std::chrono::steady_clock::now(); }
+ServerNow clockNow = SteadyNow;
+void (*connectAttempt)() = nullptr;
+
+std::chrono::steady_clock::time_point Now() { return clockNow(); }
+
+// What tells one state of libpq's password file from another: a refused
+// password is tried again only once the file changed (the user gave another).
+std::string PasswordFileStamp() {
+  std::string path;
+  if (const char* given = std::getenv("PGPASSFILE"); given && *given) {
+    path = given;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    path = std::string(home) + "/.pgpass";
+  }
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0) return path;
+  return path + "\n" + std::to_string(info.st_ino) + "\n" + std::to_string(info.st_size) + "\n" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
 struct Failure {
-  std::chrono::steady_clock::time_point when;
+  std::chrono::steady_clock::time_point when;  // the attempt's end
   std::string problem;
   bool refused;  // the login, rather than the connection
+  std::string passwords;  // the password file's stamp at the attempt
 };
+
+// Whether a failure still answers for the folder without a new attempt: a
+// refused login until the password file changes, any other for a second.
+bool StillFailed(const Failure& failure) {
+  if (failure.refused) return failure.passwords == PasswordFileStamp();
+  return Now() - failure.when < kRetryAfterFailure;
+}
+
+// Losses of a server told so far; a session lost since is one more.
+uint64_t losses = 0;
 
 std::map<std::string, Failure>& Failures() {
   static auto* failures = new std::map<std::string, Failure>();
@@ -67,6 +100,33 @@ constexpr ReasonText kReasons[] = {
     {"Network is unreachable", "The server cannot be reached", false},
 };
 
+}  // namespace
+
+std::string WholeMessage(const std::string& message) {
+  // libpq words each attempt (each address of a name) on lines of its own, the
+  // first naming host and port, the next ones indented hints: all of them, on
+  // one line, each said once.
+  std::string whole;
+  std::vector<std::string> said;
+  size_t at = 0;
+  while (at < message.size()) {
+    size_t end = message.find('\n', at);
+    if (end == std::string::npos) end = message.size();
+    std::string line = message.substr(at, end - at);
+    at = end + 1;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) continue;
+    line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+    if (std::find(said.begin(), said.end(), line) != said.end()) continue;
+    said.push_back(line);
+    if (!whole.empty()) whole += ' ';
+    whole += line;
+  }
+  return whole;
+}
+
+namespace {
+
 std::string Reason(PGconn* conn, bool* refused) {
   std::string message = conn ? PQerrorMessage(conn) : "out of memory";
   const char* says = "The server refused the connection";
@@ -78,11 +138,7 @@ std::string Reason(PGconn* conn, bool* refused) {
       break;
     }
   }
-  // libpq puts each attempt (each address of a name) on lines of its own;
-  // the last is what ended it.
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  const size_t line = message.find_last_of('\n');
-  if (line != std::string::npos) message.erase(0, line + 1);
+  message = WholeMessage(message);
   return message.empty() ? says : std::string(says) + ": " + message;
 }
 
@@ -112,9 +168,57 @@ std::chrono::milliseconds ServerWait() {
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
 }
 
+void SetServerClock(ServerNow now, void (*attempt)()) {
+  clockNow = now ? now : SteadyNow;
+  connectAttempt = attempt;
+}
+
 std::string ServerProblem(const ServerFolder& folder) {
-  auto found = Failures().find(folder.Identity());
+  const std::string identity = folder.Identity();
+  auto session = Sessions().find(identity);
+  if (session != Sessions().end()) {
+    if (auto live = session->second.lock(); live && live->lost()) return live->Problem();
+  }
+  auto found = Failures().find(identity);
   return found == Failures().end() ? std::string() : found->second.problem;
+}
+
+std::string ServerOutage(uint64_t* loss) {
+  std::string problem;
+  for (auto& [identity, weak] : Sessions()) {
+    auto session = weak.lock();
+    if (!session || !session->lost()) continue;
+    if (!session->told_) {
+      session->told_ = true;
+      ++losses;
+    }
+    if (problem.empty()) problem = session->Problem();
+  }
+  if (loss) *loss = losses;
+  return problem;
+}
+
+bool ReachServers() {
+  bool reached = true;
+  for (auto& [identity, weak] : Sessions()) {
+    auto session = weak.lock();
+    if (session && session->lost() && !session->Usable(true)) reached = false;
+  }
+  return reached;
+}
+
+std::string ServerSession::Problem() const {
+  if (!problem_.empty()) return problem_;
+  return Lost(conn_ ? WholeMessage(PQerrorMessage(conn_)) : std::string());
+}
+
+std::string ServerSession::Lost(const std::string& why) const {
+  // libpq names the server only when a connect fails: a connection lost on the
+  // way is named here as libpq would.
+  const std::string host = folder_.server.empty() ? "localhost" : folder_.server;
+  const std::string port = folder_.port.empty() ? "5432" : folder_.port;
+  return "The server cannot be reached: the connection to server at \"" + host + "\", port " + port +
+         " was lost" + (why.empty() ? std::string() : ": " + why);
 }
 
 bool TrueAnswer(const PGresult* r) {
@@ -189,9 +293,8 @@ std::shared_ptr<ServerSession> ServerSession::For(const ServerFolder& folder, in
       return session;
     }
   }
-  const auto now = std::chrono::steady_clock::now();
   auto failed = Failures().find(identity);
-  if (failed != Failures().end() && now - failed->second.when < kRetryAfterFailure) {
+  if (failed != Failures().end() && StillFailed(failed->second)) {
     *status = failed->second.refused ? kStatusPermissionDenied : kStatusIoError;
     return nullptr;
   }
@@ -199,7 +302,7 @@ std::shared_ptr<ServerSession> ServerSession::For(const ServerFolder& folder, in
   session->folder_ = folder;
   if (!session->Connect()) {
     *status = session->refused_ ? kStatusPermissionDenied : kStatusIoError;
-    Failures()[identity] = {std::chrono::steady_clock::now(), session->problem_, session->refused_};
+    session->Failed();
     return nullptr;
   }
   Failures().erase(identity);
@@ -209,6 +312,10 @@ std::shared_ptr<ServerSession> ServerSession::For(const ServerFolder& folder, in
 }
 
 ServerSession::~ServerSession() { Drop(); }
+
+void ServerSession::Failed() {
+  Failures()[folder_.Identity()] = {Now(), problem_, refused_, PasswordFileStamp()};
+}
 
 void ServerSession::Drop() {
   if (!conn_) return;
@@ -221,8 +328,19 @@ bool ServerSession::Ours() {
   if (process_ == ThisProcess()) return true;
   Drop();
   lost_ = true;
+  // A child holds none of its parent's locks: the record locks stay the
+  // parent's (a call of the child on one answers as for any other session's),
+  // and an exclusive open is its parent's alone. Its shared opens are taken
+  // anew by its own connection, as its copies of the files are open.
+  recordLocks.clear();
+  lostLocks.clear();
+  for (auto open = opens.begin(); open != opens.end();) {
+    open->second.exclusive = nullptr;
+    if (open->second.shared > 0) ++open;
+    else open = opens.erase(open);
+  }
   // The parent's last attempt says nothing of when this process may try.
-  lastReconnect_ = {};
+  Failures().erase(folder_.Identity());
   return false;
 }
 
@@ -276,6 +394,9 @@ std::string TryServer(const ServerFolder& folder, const std::string& password, b
     problem = Reason(conn, &refused);
   } else {
     *passwordUsed = PQconnectionUsedPassword(conn) != 0;
+    // The login works again (the password the user gave): the folder's files
+    // need not wait for the password file to change.
+    Failures().erase(folder.Identity());
   }
   if (conn) PQfinish(conn);
   return problem;
@@ -291,11 +412,15 @@ bool ServerSession::Connect() {
   // up waiting, so that a slow statement fails without losing the connection.
   const milliseconds statementLimit = wait_ - std::min<milliseconds>(seconds(5), wait_ / 5);
   const milliseconds lockLimit = std::min<milliseconds>(seconds(30), statementLimit);
+  if (connectAttempt) connectAttempt();
   conn_ = ConnectTo(folder_, wait_, std::string());
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
     problem_ = Reason(conn_, &refused_);
     return false;
   }
+  problem_.clear();
+  refused_ = false;
+  told_ = false;
   // The server's notices ("already exists, skipping") are not for the user.
   PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
   if (schema_.empty()) {
@@ -337,12 +462,15 @@ bool ServerSession::Usable(bool probe) {
     }
   }
   if (!lost_ && conn_ && PQstatus(conn_) == CONNECTION_OK) return true;
+  if (!lost_ || problem_.empty()) {
+    // Why the connection went, while no new attempt has said more.
+    problem_ = Lost(conn_ ? WholeMessage(PQerrorMessage(conn_)) : std::string());
+  }
   lost_ = true;
   // While the server is away, each operation answers at once rather than wait
-  // for a connect of its own.
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastReconnect_ < kRetryAfterFailure) return false;
-  lastReconnect_ = now;
+  // for a connect of its own; a refused login waits for another password.
+  auto failed = Failures().find(folder_.Identity());
+  if (failed != Failures().end() && StillFailed(failed->second)) return false;
   // A read sent ahead on the lost connection never answers.
   if (rowsOut_) {
     rowsOut_ = false;
@@ -357,8 +485,10 @@ bool ServerSession::Usable(bool probe) {
   }
   if (!Connect()) {
     lost_ = true;
+    Failed();
     return false;
   }
+  Failures().erase(folder_.Identity());
   // What this process held on the lost connection: a group's writes are gone
   // (its end answers 2); locks are taken again where nobody took them since,
   // and a record lock another session took meanwhile is lost to its holder.
@@ -609,8 +739,7 @@ bool ServerSession::Flush() {
     // The server may be waiting for this process to read before it reads on.
     if (n > 0 && (ready.revents & POLLIN) && !PQconsumeInput(conn_)) break;
   }
-  Drop();
-  lost_ = true;
+  GiveUp();
   return false;
 }
 
@@ -628,9 +757,19 @@ bool ServerSession::AwaitAnswer() {
     }
   }
   if (conn_ && !PQisBusy(conn_)) return true;
+  GiveUp();
+  return false;
+}
+
+void ServerSession::GiveUp() {
+  if (conn_ && PQstatus(conn_) != CONNECTION_OK) {
+    problem_ = Lost(WholeMessage(PQerrorMessage(conn_)));
+  } else {
+    problem_ = Lost("it did not answer within " +
+                    std::to_string(std::chrono::ceil<std::chrono::seconds>(wait_).count()) + " seconds");
+  }
   Drop();
   lost_ = true;
-  return false;
 }
 
 PGresult* ServerSession::NextResult() {

@@ -97,6 +97,10 @@ class ServerSession {
   // (a restart) is noticed before it is used.
   bool Usable(bool probe = false);
   bool lost() const { return lost_; }
+  // Why the connection is lost, or why the last attempt to make it failed.
+  std::string Problem() const;
+  // "The server cannot be reached: the connection to server at ... was lost: why".
+  std::string Lost(const std::string& why) const;
 
   // Takes the notifications that have come in, without waiting.
   void Poll();
@@ -135,8 +139,13 @@ class ServerSession {
   std::map<std::pair<uint32_t, uint32_t>, const void*> lostLocks;
 
  private:
+  friend std::string ServerOutage(uint64_t* loss);
   ServerSession() = default;
   bool Connect();
+  // Keeps why the connect failed for the folder's next opens, and when.
+  void Failed();
+  // Leaves a connection that broke or did not answer in time, and says why.
+  void GiveUp();
   // False in a process forked from the one that connected; the connection is
   // then left to its parent untouched, and a new one is made when needed.
   bool Ours();
@@ -176,15 +185,34 @@ class ServerSession {
   bool groupLost_ = false;
   int nextStatement_ = 0;
   std::chrono::steady_clock::time_point lastPoll_{};
-  std::chrono::steady_clock::time_point lastReconnect_{};
+  bool told_ = false;  // the loss of the connection counted by ServerOutage
   std::unordered_map<std::string, std::string> prepared_;
   std::unordered_map<uint32_t, uint64_t> stamps_;
   std::set<uint32_t> structureChanged_;
 };
 
-// Why the last connection to `folder` failed, in a few words and libpq's own
-// ("The server refused the password: ..."); empty after one that worked.
+// Why the connection to `folder` is lost, or why the last attempt to make one
+// failed, in a few words and libpq's own ("The server refused the password:
+// ..."); empty while it stands or after an attempt that worked. A refused login
+// is not tried again by itself until libpq's password file changes (or TryServer
+// let the role in); another failure not within a second of the attempt's end.
 std::string ServerProblem(const ServerFolder& folder);
+
+// libpq's message, all its lines on one, each said once.
+std::string WholeMessage(const std::string& message);
+
+// Why a server folder of this process lost its connection (the first such, as
+// ServerProblem words it), empty while none did; *loss grows by one with each
+// connection lost since the last call, so that a caller tells each loss once.
+std::string ServerOutage(uint64_t* loss);
+// Tries to connect again each lost connection (not within a second of the last
+// attempt's end); true when none is lost any longer.
+bool ReachServers();
+
+// The clock the waits between connection attempts are counted on, and a call
+// at each attempt to connect; null: the steady clock, and no call. For tests.
+using ServerNow = std::chrono::steady_clock::time_point (*)();
+void SetServerClock(ServerNow now, void (*attempt)() = nullptr);
 
 // Logs in to `folder` as a session does, with `password` when one is given,
 // and leaves at once: empty when the server let the role in, else why (as

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <vector>
 
+#include "platform/recordmanager/private/server_session.h"
 #include "platform/recordmanager/record_manager.h"
 #include "process_child.h"
 #include "rm_test_support.h"
@@ -34,6 +37,28 @@ class ScopedEnv {
  private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// The time the session counts its waits between connection attempts on, moved
+// on by the test alone and by each attempt (as a connect that waits its limit),
+// and the attempts counted.
+class TestClock {
+ public:
+  TestClock() {
+    now_ = std::chrono::steady_clock::now();
+    attempts_ = 0;
+    rm::SetServerClock([] { return now_; }, [] {
+      ++attempts_;
+      now_ += std::chrono::seconds(10);
+    });
+  }
+  ~TestClock() { rm::SetServerClock(nullptr); }
+  void Pass(std::chrono::milliseconds time) { now_ += time; }
+  int attempts() const { return attempts_; }
+
+ private:
+  static inline std::chrono::steady_clock::time_point now_{};
+  static inline int attempts_ = 0;
 };
 
 // One data file of records 1 to 3 (Rec) in a new folder on the test server,
@@ -67,41 +92,85 @@ class ServerSessionTest : public testing::Test {
   Block pb;
 };
 
+// A forked copy of this process that runs its steps one at a time, each when
+// the parent asks (Step, which answers the step's status), and ends when told.
+class ForkedSteps {
+ public:
+  explicit ForkedSteps(const std::vector<std::function<int()>>& steps) {
+    if (pipe(up_) != 0 || pipe(down_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      char word;
+      for (const auto& step : steps) {
+        if (read(down_[0], &word, 1) != 1) _exit(1);
+        const char status = static_cast<char>(step());
+        (void)!write(up_[1], &status, 1);
+      }
+      (void)!read(down_[0], &word, 1);
+      _exit(0);
+    }
+    close(up_[1]);
+    close(down_[0]);
+  }
+  ~ForkedSteps() {
+    if (pid_ > 0) End();
+  }
+  bool started() const { return pid_ > 0; }
+  int Step() {
+    char status = -1;
+    (void)!write(down_[1], "s", 1);
+    return read(up_[0], &status, 1) == 1 ? static_cast<int>(status) : -1;
+  }
+  // Lets the child end; true when it ended well.
+  bool End() {
+    (void)!write(down_[1], "e", 1);
+    int exit = -1;
+    const bool ended = waitpid(pid_, &exit, 0) == pid_ && WIFEXITED(exit) && WEXITSTATUS(exit) == 0;
+    close(up_[0]);
+    close(down_[1]);
+    pid_ = -1;
+    return ended;
+  }
+
+ private:
+  int up_[2] = {-1, -1};
+  int down_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
 // A child shared its parent's connection: its record lock was the parent's own
 // (0 where another session's lock answers 84).
 TEST_F(ServerSessionTest, AForkedChildConnectsAnewAndLeavesItsParentsConnectionAlone) {
   ASSERT_NO_FATAL_FAILURE(MakeFile());
   Block other;
   ASSERT_EQ(Open(other, path), 0);
-  int up[2], down[2];
-  ASSERT_EQ(pipe(up), 0);
-  ASSERT_EQ(pipe(down), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const char status = static_cast<char>(LockRecord(pb, 1));
-    (void)!write(up[1], &status, 1);
-    char end;
-    (void)!read(down[0], &end, 1);
-    _exit(0);
-  }
-  close(up[1]);
-  close(down[0]);
-  char childStatus = -1;
-  ASSERT_EQ(read(up[0], &childStatus, 1), 1);
-  EXPECT_EQ(childStatus, 0) << "the child took the lock";
+  ForkedSteps child({[&] { return LockRecord(pb, 1); }});
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.Step(), 0) << "the child took the lock";
   EXPECT_EQ(LockRecord(other, 1), rm::kStatusRecordLocked) << "the child's lock is another session's";
   EXPECT_EQ(LockRecord(pb, 2), 0) << "the parent works on beside its child";
-  (void)!write(down[1], "e", 1);
-  int exit = -1;
-  ASSERT_EQ(waitpid(pid, &exit, 0), pid);
-  EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
-  close(up[0]);
-  close(down[1]);
+  EXPECT_TRUE(child.End());
   EXPECT_EQ(LockRecord(pb, 3), 0) << "the child's end did not end the parent's session";
   EXPECT_EQ(OnceFreed([&] { return LockRecord(other, 1); }, rm::kStatusRecordLocked), 0)
       << "the child's lock went with it";
   Close(other);
+}
+
+// A child's first call connected anew and took back the locks its parent held at
+// the fork, so that the parent, having let one go, could not lock it again.
+TEST_F(ServerSessionTest, AForkedChildHoldsNoneOfItsParentsLocks) {
+  ASSERT_NO_FATAL_FAILURE(MakeFile());
+  ASSERT_EQ(LockRecord(pb, 1), 0);
+  ForkedSteps child({[&] { return LockRecord(pb, 2); }, [&] { return LockRecord(pb, 1); }});
+  ASSERT_TRUE(child.started());
+  char none[8] = {};
+  uint32_t length = 0;
+  ASSERT_EQ(RecordManagerCall(rm::kUnlock, pb.bytes, none, &length, none, 255, rm::kUnlockAll), 0);
+  EXPECT_EQ(child.Step(), 0) << "the child works on a record of its own";
+  EXPECT_EQ(LockRecord(pb, 1), 0) << "the parent takes its record again beside the child";
+  EXPECT_EQ(child.Step(), rm::kStatusRecordLocked) << "to the child it is another's lock";
+  EXPECT_TRUE(child.End());
+  EXPECT_EQ(LockRecord(pb, 1), 0) << "the lock is still the parent's";
 }
 
 // After a restart both sessions held the lock: the holder took it back
@@ -144,6 +213,101 @@ TEST_F(ServerSessionTest, ACallToAFrozenServerAnswersTheErrorAndTheNextCallWorks
   EXPECT_EQ(LockRecord(pb, 2), 0) << "the next call connects again";
   EXPECT_EQ(Insert(pb, Rec(4, "after")), 0);
   EXPECT_EQ(WalkIds(pb, 0), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+// After the first wait ran out, each call began a connect of its own (up to its
+// limit, 10 s after a 65 s wait), as the quiet second was counted from the
+// attempt's start.
+TEST_F(ServerSessionTest, CallsWithinASecondOfAFailedConnectAnswerAtOnce) {
+  ScopedEnv wait("CRV_SERVER_WAIT", "2");
+  ASSERT_NO_FATAL_FAILURE(MakeFile());
+  TestClock clock;
+  ASSERT_TRUE(server->Freeze());
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError) << "the wait ran out";
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError) << "a connect that did not come";
+  EXPECT_EQ(clock.attempts(), 1);
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError);
+  EXPECT_EQ(Insert(pb, Rec(5, "five")), rm::kStatusIoError);
+  EXPECT_EQ(clock.attempts(), 1) << "calls right after the attempt's end answered at once";
+  server->Thaw();
+  clock.Pass(std::chrono::milliseconds(900));
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError);
+  EXPECT_EQ(clock.attempts(), 1) << "still within the second";
+  clock.Pass(std::chrono::milliseconds(200));
+  EXPECT_EQ(LockRecord(pb, 2), 0) << "the next call after the second connects again";
+  EXPECT_EQ(clock.attempts(), 2);
+}
+
+// A refused password looked like another user's lock, and the open was tried
+// again with the same password about once a second until the user cancelled.
+TEST_F(ServerSessionTest, ARefusedPasswordIsNotTriedAgainUntilAnotherIsGiven) {
+  const std::string folderText = server->PasswordFolderText();
+  ASSERT_FALSE(folderText.empty()) << "the test server has no password role";
+  const std::string passwords = dir.File("pgpass");
+  ScopedEnv passwordFile("PGPASSFILE", passwords);
+  auto keep = [&](const std::string& password) {
+    std::ofstream(passwords, std::ios::trunc)
+        << "127.0.0.1:" << server->port() << ":*:crvpw:" << password << "\n";
+    chmod(passwords.c_str(), 0600);
+  };
+  keep("wrong");
+  TempDir folder;
+  std::ofstream(folder.File(kRecordManagerServerFile), std::ios::trunc) << folderText;
+  const std::string file = folder.File("DATA.CRV");
+  const std::string refusal = "password authentication failed for user \"crvpw\"";
+  const int before = server->LogCount(refusal);
+  TestClock clock;
+  Block block;
+  for (int open = 0; open < 5; ++open) {
+    EXPECT_EQ(Open(block, file), rm::kStatusPermissionDenied);
+    clock.Pass(std::chrono::seconds(5));
+  }
+  EXPECT_EQ(Create(file, FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()),
+            rm::kStatusCannotCreate);
+  EXPECT_EQ(server->LogCount(refusal) - before, 1) << "the server saw one refused login";
+  EXPECT_EQ(clock.attempts(), 1);
+  EXPECT_EQ(RecordManagerServerProblem(file).rfind("The server refused the password: ", 0), 0u)
+      << RecordManagerServerProblem(file);
+
+  keep(TestServer::kPassword);
+  EXPECT_EQ(Create(file, FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0)
+      << "another password is tried at once";
+  EXPECT_EQ(Open(block, file), 0);
+  EXPECT_EQ(RecordManagerServerProblem(file), "");
+  Close(block);
+}
+
+// With the server gone, an open of another file of the folder answered 2 with
+// no reason, and nothing told a caller that the server was away.
+TEST_F(ServerSessionTest, AServerLostWhileAFolderIsOpenIsToldOnceAndReachedAgain) {
+  ASSERT_NO_FATAL_FAILURE(MakeFile());
+  const std::string other = dir.File("OTHER.CRV");
+  ASSERT_EQ(Create(other, FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
+  uint64_t before = 0;
+  EXPECT_EQ(RecordManagerServerOutage(&before), "");
+  TestClock clock;
+  ASSERT_TRUE(server->Stop());
+  Block block;
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError);
+  EXPECT_EQ(Open(block, other), rm::kStatusIoError);
+  const std::string problem = RecordManagerServerProblem(other);
+  EXPECT_EQ(problem.rfind("The server cannot be reached: ", 0), 0u) << problem;
+  EXPECT_NE(problem.find("port " + std::to_string(server->port())), std::string::npos) << problem;
+  uint64_t loss = 0;
+  EXPECT_EQ(RecordManagerServerOutage(&loss), problem);
+  EXPECT_EQ(loss, before + 1);
+  EXPECT_EQ(LockRecord(pb, 2), rm::kStatusIoError);
+  EXPECT_FALSE(RecordManagerReachServers());
+  EXPECT_EQ(RecordManagerServerOutage(&loss), problem);
+  EXPECT_EQ(loss, before + 1) << "one loss, told once";
+
+  ASSERT_TRUE(server->Start());
+  clock.Pass(std::chrono::seconds(2));
+  EXPECT_TRUE(RecordManagerReachServers());
+  EXPECT_EQ(RecordManagerServerOutage(&loss), "");
+  EXPECT_EQ(Open(block, other), 0);
+  EXPECT_EQ(LockRecord(pb, 2), 0);
+  Close(block);
 }
 
 // The number of rows another connection counts with `sql` ($1 = `value`); -1
@@ -216,6 +380,7 @@ TEST_F(ServerSessionTest, AFailedConnectionNamesItsReason) {
     std::string password;  // in the password file
     int open;
     const char* reason;
+    std::vector<std::string> says;  // each once in the problem
   } cases[] = {
       {"right password", server->PasswordFolderText(), TestServer::kPassword, 0, ""},
       {"wrong password", server->PasswordFolderText(), "wrong", rm::kStatusPermissionDenied,
@@ -223,7 +388,12 @@ TEST_F(ServerSessionTest, AFailedConnectionNamesItsReason) {
       {"no password", server->PasswordFolderText(), "", rm::kStatusPermissionDenied,
        "The server asks for a password"},
       {"nothing listens", "server=127.0.0.1\nport=1\ndatabase=postgres\nschema=gone\nsslmode=disable\n", "",
-       rm::kStatusIoError, "The server cannot be reached: "},
+       rm::kStatusIoError, "The server cannot be reached: ",
+       {"\"127.0.0.1\", port 1 failed: Connection refused", "Is the server running"}},
+      {"no authority file",
+       "server=127.0.0.1\nport=" + port + "\ndatabase=postgres\nschema=ca\nsslmode=verify-full\nsslrootcert=" +
+           dir.File("none.crt") + "\n",
+       "", rm::kStatusIoError, "The authority file cannot be read: ", {dir.File("none.crt")}},
       {"stranger authority", server->TlsFolderText(false), "", rm::kStatusIoError,
        "The server's certificate is not signed by a trusted authority: "},
   };
@@ -247,6 +417,11 @@ TEST_F(ServerSessionTest, AFailedConnectionNamesItsReason) {
     if (*c.reason) {
       EXPECT_EQ(problem.rfind(c.reason, 0), 0u) << problem;
       EXPECT_GT(problem.size(), std::string(c.reason).size()) << "libpq's words follow ours";
+      for (const std::string& said : c.says) {
+        const size_t at = problem.find(said);
+        EXPECT_NE(at, std::string::npos) << problem;
+        EXPECT_EQ(problem.find(said, at + 1), std::string::npos) << "said once: " << problem;
+      }
     } else {
       EXPECT_EQ(problem, "");
     }

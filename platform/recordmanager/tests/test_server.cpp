@@ -184,6 +184,13 @@ void TestServer::Thaw() {
   for (int pid : Processes()) kill(pid, SIGCONT);
 }
 
+int TestServer::LogCount(const std::string& text) const {
+  std::ifstream log(root_ + "/log");
+  int count = 0;
+  for (std::string line; std::getline(log, line);) count += line.find(text) != std::string::npos;
+  return count;
+}
+
 bool TestServer::Stop() {
   std::string output;
   const bool stopped = Run("pg_ctl", "-D " + data_ + " -m immediate -w stop", &output);

@@ -32,6 +32,8 @@ class TestServer {
   // reason in tlsWhy(), when this server has no TLS.
   std::string TlsFolderText(bool ownAuthority);
   const std::string& tlsWhy() const { return tlsWhy_; }
+  // How many lines of the server's log hold `text` (each refused login is one).
+  int LogCount(const std::string& text) const;
   // Stops the server at once (a cut connection) and starts it again.
   bool Stop();
   bool Start();
