@@ -132,7 +132,7 @@ DropOutcome DropAppointment(const AppointmentDropRequest& request, std::int32_t*
     if (request.copy) {
         if (a.shareGroup != 0) {
             // The copy and its copies for the other users form a group of their
-            // own: the original's copies keep theirs.
+            // own: the dragged appointment's copies keep theirs.
             a.shareGroup = static_cast<uint16_t>(DrawUnusedAppointmentNumber(AppointmentNumber::kShareGroup));
             a.response = 0;
             CopyAppointmentToUsers(HWND(), HWND());

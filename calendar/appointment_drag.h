@@ -35,7 +35,7 @@ struct AppointmentDropRequest {
     CalendarDate date{};        // the day it is dropped on
     ClockTime start{};          // and the time, unless keepStart (the month views)
     bool keepStart = false;
-    bool copy = false;          // Ctrl was held: a copy is inserted, the original stays
+    bool copy = false;          // Ctrl was held: a copy is inserted, the dragged one stays
     HWND owner;                 // owns the questions
 };
 enum class DropOutcome {

@@ -60,7 +60,7 @@ int CollateCompareCounted(const unsigned char* a, const unsigned char* b);
 bool ContainsTextCollated(const char* pattern, const char* text);
 
 // Replaces the last character by the lowest character code whose mapped value is the
-// next higher one, so that every text beginning with the original lies below the
+// next higher one, so that every text beginning with the given text lies below the
 // result. An empty text, or a last character without a higher neighbour, stays as
 // it is.
 void MakeNextKey(char* text);

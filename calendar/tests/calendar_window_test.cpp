@@ -401,7 +401,7 @@ TEST_F(CalendarWindowTest, MonthViewsMoveTheSelectionAndDragAppointmentLines) {
   ::SendMessage(grid, WM_LBUTTONUP, MK_CONTROL, lineOf(14));
   EXPECT_EQ(StoredAppointments("ANN").size(), 2u);
   ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
-  EXPECT_EQ(CompareDates(record.startDateValue, {2025, 3, 12}), 0) << "the original stays";
+  EXPECT_EQ(CompareDates(record.startDateValue, {2025, 3, 12}), 0) << "the dragged appointment stays";
 
   // Released on its own day: nothing changes.
   UpdateWindow(grid);

@@ -469,7 +469,7 @@ TEST_F(RecordsTest, OlderNoteIsReadInThisLayout) {
     note.noteDate = Stored(1, 3, 1994);
     const std::string text(200, 'q');
     std::memcpy(old.data() + kOldNoteTextOffset, text.c_str(), text.size() + 1);
-    // Written as it lies, past the module's hook, as an older program wrote it.
+    // Written as it lies, past the module's hook, in the earlier note layout.
     FileDescriptor& d = Main()[kNoteFile];
     uint32_t length = static_cast<uint32_t>(kOldNoteTextOffset + text.size() + 1);
     char key[256] = {};

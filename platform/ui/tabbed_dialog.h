@@ -30,8 +30,8 @@ inline constexpr INT_PTR kTabbedEndCancel = 2;
 
 using TabbedPageProc = LRESULT (*)(HWND dialog, int pageId, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The creation block: seven 32-bit fields in the original; the size field
-// stays for the callers that fill it.
+// The creation block: seven fields, the first its size in bytes as a 32-bit
+// layout counts it (28); the size field stays for the callers that fill it.
 struct TabbedDialogCreation {
     uint32_t size = 28;
     const ResourceModule* module = nullptr;  // null: the dialogs' module

@@ -122,7 +122,7 @@ TEST_F(StepScheduleTest, TheFirstStartOfAMiddleStepLaysOutEveryStepAndPullsTheLa
     // move forward by two days behind it.
     EXPECT_EQ(Starts(*o), (std::vector<int>{0, 2, 0, 4, 6}));
     EXPECT_EQ(DaysBetweenDates(OpportunityDate(*o, 2), today_), 7) << "the projected close follows the last step";
-    EXPECT_EQ(DaysBetweenDates(OpportunityDate(*o, 1), today_), 9) << "the original close is the first plan's";
+    EXPECT_EQ(DaysBetweenDates(OpportunityDate(*o, 1), today_), 9) << "Original Close stays the first plan's";
     bool started = false;
     const std::vector<StepSummaryRow> rows = LoadStepRows(*o, &started);
     EXPECT_TRUE(started);

@@ -280,7 +280,7 @@ TEST_F(CommandTest, WithoutAStrategyTheAnalysisAndSummaryEditTheRecordItself)
     const OpportunityRecord stored = Stored("OWN");
     EXPECT_EQ(+stored.dateValues[0].month, 6);
     EXPECT_EQ(+stored.dateValues[2].month, 6);
-    EXPECT_EQ(+stored.dateValues[1].month, 6);  // the first close date becomes the original one
+    EXPECT_EQ(+stored.dateValues[1].month, 6);  // the first close date becomes Original Close
 }
 
 TEST_F(CommandTest, ARowWhoseStatusItsFilterNoLongerShowsLeavesTheListAfterAnEdit)
