@@ -103,6 +103,34 @@ bool HasSeenFlag(const mailimap_msg_att_dynamic* dynamic) {
   return false;
 }
 
+// Counts the parts of a BODYSTRUCTURE that reading the whole message makes
+// attachments of: every part but the first plain text one that is not marked as
+// an attachment, which becomes the body (*haveBody once it is found).
+int CountAttachmentParts(const mailimap_body* body, bool* haveBody) {
+  if (body == nullptr) return 0;
+  if (body->bd_type == MAILIMAP_BODY_MPART) {
+    const mailimap_body_type_mpart* multi = body->bd_data.bd_body_mpart;
+    if (multi == nullptr || multi->bd_list == nullptr) return 0;
+    int count = 0;
+    for (clistiter* at = clist_begin(multi->bd_list); at != nullptr; at = clist_next(at))
+      count += CountAttachmentParts(static_cast<const mailimap_body*>(clist_content(at)), haveBody);
+    return count;
+  }
+  const mailimap_body_type_1part* one = body->bd_data.bd_body_1part;
+  if (one == nullptr) return 0;
+  const mailimap_body_fld_dsp* disposition = one->bd_ext_1part ? one->bd_ext_1part->bd_disposition : nullptr;
+  const bool markedAttachment =
+      disposition != nullptr && disposition->dsp_type != nullptr && UpperAscii(disposition->dsp_type) == "ATTACHMENT";
+  const bool plain = one->bd_type == MAILIMAP_BODY_TYPE_1PART_TEXT && one->bd_data.bd_type_text != nullptr &&
+                     one->bd_data.bd_type_text->bd_media_text != nullptr &&
+                     UpperAscii(one->bd_data.bd_type_text->bd_media_text) == "PLAIN";
+  if (plain && !*haveBody && !markedAttachment) {
+    *haveBody = true;
+    return 0;
+  }
+  return 1;
+}
+
 struct SetDeleter {
   void operator()(mailimap_set* set) const { mailimap_set_free(set); }
 };
@@ -373,6 +401,7 @@ bool ImapSession::FetchRows(const std::vector<uint32_t>& uids, std::vector<ImapR
   mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_flags());
   mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
   mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_envelope());
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_bodystructure());
   UidSet set = MakeSet(uids);
   clist* result = nullptr;
   const int answer = mailimap_uid_fetch(imap_, set.get(), type, &result);
@@ -393,6 +422,11 @@ bool ImapSession::FetchRows(const std::vector<uint32_t>& uids, std::vector<ImapR
       if (field->att_type == MAILIMAP_MSG_ATT_UID) row.uid = field->att_data.att_uid;
       if (field->att_type == MAILIMAP_MSG_ATT_ENVELOPE) ReadEnvelope(field->att_data.att_env, row.item);
       if (field->att_type == MAILIMAP_MSG_ATT_INTERNALDATE) ReadInternalDate(field->att_data.att_internal_date, row.item);
+      // The list shows which messages carry attachments before any is opened.
+      bool haveBody = false;
+      if (field->att_type == MAILIMAP_MSG_ATT_BODYSTRUCTURE &&
+          CountAttachmentParts(field->att_data.att_bodystructure, &haveBody) > 0)
+        row.item.flags |= kMailHasAttachments;
       if (field->att_type == MAILIMAP_MSG_ATT_ENVELOPE && field->att_data.att_env != nullptr &&
           field->att_data.att_env->env_date != nullptr)
         written = QString::fromLatin1(field->att_data.att_env->env_date);

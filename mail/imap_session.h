@@ -40,15 +40,17 @@ struct ImapFolderInfo {
   bool selectable = true;
 };
 
-// One row of a folder's list: what UID FETCH (UID FLAGS INTERNALDATE ENVELOPE)
-// gives, in the program's texts.
+// One row of a folder's list: what UID FETCH (UID FLAGS INTERNALDATE ENVELOPE
+// BODYSTRUCTURE) gives, in the program's texts.
 struct ImapRow {
   uint32_t uid = 0;
   bool seen = false;
   // The server had no header for it yet: it is still being delivered, and is to
   // be read again.
   bool unwritten = false;
-  MailItem item;  // subject, sender, recipients, date and time (local), unread bit
+  // subject, sender, recipients, date and time (local), the unread bit and
+  // whether it has attachments
+  MailItem item;
 };
 
 // How a connection protects the login.
