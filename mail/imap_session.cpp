@@ -401,7 +401,6 @@ bool ImapSession::FetchRows(const std::vector<uint32_t>& uids, std::vector<ImapR
   mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_flags());
   mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_internaldate());
   mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_envelope());
-  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_bodystructure());
   UidSet set = MakeSet(uids);
   clist* result = nullptr;
   const int answer = mailimap_uid_fetch(imap_, set.get(), type, &result);
@@ -422,11 +421,6 @@ bool ImapSession::FetchRows(const std::vector<uint32_t>& uids, std::vector<ImapR
       if (field->att_type == MAILIMAP_MSG_ATT_UID) row.uid = field->att_data.att_uid;
       if (field->att_type == MAILIMAP_MSG_ATT_ENVELOPE) ReadEnvelope(field->att_data.att_env, row.item);
       if (field->att_type == MAILIMAP_MSG_ATT_INTERNALDATE) ReadInternalDate(field->att_data.att_internal_date, row.item);
-      // The list shows which messages carry attachments before any is opened.
-      bool haveBody = false;
-      if (field->att_type == MAILIMAP_MSG_ATT_BODYSTRUCTURE &&
-          CountAttachmentParts(field->att_data.att_bodystructure, &haveBody) > 0)
-        row.item.flags |= kMailHasAttachments;
       if (field->att_type == MAILIMAP_MSG_ATT_ENVELOPE && field->att_data.att_env != nullptr &&
           field->att_data.att_env->env_date != nullptr)
         written = QString::fromLatin1(field->att_data.att_env->env_date);
@@ -441,11 +435,52 @@ bool ImapSession::FetchRows(const std::vector<uint32_t>& uids, std::vector<ImapR
     rows->push_back(std::move(row));
   }
   mailimap_fetch_list_free(result);
-  ReadBlankEnvelopesFromHeaders(*rows);
+  const std::vector<uint32_t> blank = ReadBlankEnvelopesFromHeaders(*rows);
+  MarkRowsWithAttachments(*rows, blank);
   return true;
 }
 
-void ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
+void ImapSession::MarkRowsWithAttachments(std::vector<ImapRow>& rows, const std::vector<uint32_t>& blank) {
+  // The list shows which messages carry attachments before any is opened. A
+  // message the server saw before it was written is not asked about: the
+  // server would take the structure of the empty file for good, and the
+  // message would be cut when it is read whole. Its mark comes when it is read.
+  std::vector<uint32_t> uids;
+  for (const ImapRow& row : rows)
+    if (std::find(blank.begin(), blank.end(), row.uid) == blank.end()) uids.push_back(row.uid);
+  if (uids.empty() || imap_ == nullptr) return;
+  mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_bodystructure());
+  UidSet set = MakeSet(uids);
+  clist* result = nullptr;
+  const int answer = mailimap_uid_fetch(imap_, set.get(), type, &result);
+  mailimap_fetch_type_free(type);
+  // Without the structures the rows stay unmarked.
+  if (!Check(answer, "UID FETCH")) return;
+  std::map<uint32_t, bool> marked;
+  for (clistiter* at = clist_begin(result); at != nullptr; at = clist_next(at)) {
+    const auto* message = static_cast<mailimap_msg_att*>(clist_content(at));
+    uint32_t uid = 0;
+    bool attachments = false;
+    for (clistiter* i = clist_begin(message->att_list); i != nullptr; i = clist_next(i)) {
+      const auto* item = static_cast<mailimap_msg_att_item*>(clist_content(i));
+      if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC || item->att_data.att_static == nullptr) continue;
+      const mailimap_msg_att_static* field = item->att_data.att_static;
+      if (field->att_type == MAILIMAP_MSG_ATT_UID) uid = field->att_data.att_uid;
+      bool haveBody = false;
+      if (field->att_type == MAILIMAP_MSG_ATT_BODYSTRUCTURE)
+        attachments = CountAttachmentParts(field->att_data.att_bodystructure, &haveBody) > 0;
+    }
+    if (uid != 0) marked[uid] = attachments;
+  }
+  mailimap_fetch_list_free(result);
+  for (ImapRow& row : rows)
+    if (const auto found = marked.find(row.uid); found != marked.end() && found->second)
+      row.item.flags |= kMailHasAttachments;
+}
+
+std::vector<uint32_t> ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
   // A server that looked at a message while it was still being delivered (its
   // file empty) keeps an empty envelope for it, though the header it serves now
   // is whole: such rows read their fields from the header itself.
@@ -455,7 +490,7 @@ void ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
       blank.push_back(row.uid);
   std::map<uint32_t, std::string> headers;
   // Without the headers the rows stay as the envelope gave them.
-  if (blank.empty() || !FetchSections(blank, true, &headers)) return;
+  if (blank.empty() || !FetchSections(blank, true, &headers)) return blank;
   for (ImapRow& row : rows) {
     if (std::find(blank.begin(), blank.end(), row.uid) == blank.end()) continue;
     const auto header = headers.find(row.uid);
@@ -465,6 +500,7 @@ void ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
     else
       ReadInternetHeader(header->second, row.item);
   }
+  return blank;
 }
 
 bool ImapSession::FetchSections(const std::vector<uint32_t>& uids, bool headerOnly,

@@ -40,8 +40,8 @@ struct ImapFolderInfo {
   bool selectable = true;
 };
 
-// One row of a folder's list: what UID FETCH (UID FLAGS INTERNALDATE ENVELOPE
-// BODYSTRUCTURE) gives, in the program's texts.
+// One row of a folder's list: what UID FETCH (UID FLAGS INTERNALDATE ENVELOPE,
+// then BODYSTRUCTURE) gives, in the program's texts.
 struct ImapRow {
   uint32_t uid = 0;
   bool seen = false;
@@ -121,7 +121,10 @@ class ImapSession {
   // UID FETCH of each message's header, or of the whole message, without
   // setting \Seen: the bytes by UID of those the server still has.
   bool FetchSections(const std::vector<uint32_t>& uids, bool headerOnly, std::map<uint32_t, std::string>* bytes);
-  void ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows);
+  // Reads the rows with an empty envelope from their headers; their UIDs.
+  std::vector<uint32_t> ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows);
+  // Marks the rows (but those of `blank`) whose BODYSTRUCTURE has attachments.
+  void MarkRowsWithAttachments(std::vector<ImapRow>& rows, const std::vector<uint32_t>& blank);
   bool VerifyCertificate(const std::string& host, const std::string& caFile);
 
   mailimap* imap_ = nullptr;
