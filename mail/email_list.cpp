@@ -9,6 +9,7 @@
 #include "core/error_report.h"
 #include "core/fields/list_appearance.h"
 #include "core/text_store.h"
+#include "framework/base_view.h"
 #include "framework/list_window.h"
 #include "mail/email_message.h"
 #include "mail/entry_lookup.h"
@@ -205,8 +206,9 @@ int OnEmailListEvent(int code, ItemNode** current, HWND list, std::intptr_t, std
       break;
     case kListEventDrop: {
       // An Address Book entry dropped on the list: a new message to its address.
+      // The drag's source is told by the kind of the view it came from.
       const int source = GetDragSourceKindValue();
-      if (source != kKindAddressBook && source != kKindContacts && source != kKindRelatedEntries) break;
+      if (source != kViewAddressBook && source != kViewContacts && source != kViewRelatedEntries) break;
       store->ComposeMessage(DraggedEntryAddress(GetDragItem()));
       break;
     }
@@ -239,9 +241,9 @@ HWND CreateEmailList(HWND view) {
   creation.controlId = kEmailListId;
   // A double click opens a message (on the empty list it writes a new one); rows
   // are marked for the commands on several messages and dragged onto folders and
-  // entries.
+  // entries; an entry dropped on the list starts a message to it.
   creation.options = kListOpenOnDoubleClick | kListNewOnEmptyDoubleClick | kListEvent4OnMarked |
-                     kListEvent512OnMarked | kListRowsDraggable;
+                     kListEvent512OnMarked | kListRowsDraggable | kListAcceptsDrops;
   HWND list = CreateListWindow(view, creation);
   if (list) {
     CreateListGridPen(list, 0);

@@ -103,6 +103,34 @@ bool HasSeenFlag(const mailimap_msg_att_dynamic* dynamic) {
   return false;
 }
 
+// Counts the parts of a BODYSTRUCTURE that reading the whole message makes
+// attachments of: every part but the first plain text one that is not marked as
+// an attachment, which becomes the body (*haveBody once it is found).
+int CountAttachmentParts(const mailimap_body* body, bool* haveBody) {
+  if (body == nullptr) return 0;
+  if (body->bd_type == MAILIMAP_BODY_MPART) {
+    const mailimap_body_type_mpart* multi = body->bd_data.bd_body_mpart;
+    if (multi == nullptr || multi->bd_list == nullptr) return 0;
+    int count = 0;
+    for (clistiter* at = clist_begin(multi->bd_list); at != nullptr; at = clist_next(at))
+      count += CountAttachmentParts(static_cast<const mailimap_body*>(clist_content(at)), haveBody);
+    return count;
+  }
+  const mailimap_body_type_1part* one = body->bd_data.bd_body_1part;
+  if (one == nullptr) return 0;
+  const mailimap_body_fld_dsp* disposition = one->bd_ext_1part ? one->bd_ext_1part->bd_disposition : nullptr;
+  const bool markedAttachment =
+      disposition != nullptr && disposition->dsp_type != nullptr && UpperAscii(disposition->dsp_type) == "ATTACHMENT";
+  const bool plain = one->bd_type == MAILIMAP_BODY_TYPE_1PART_TEXT && one->bd_data.bd_type_text != nullptr &&
+                     one->bd_data.bd_type_text->bd_media_text != nullptr &&
+                     UpperAscii(one->bd_data.bd_type_text->bd_media_text) == "PLAIN";
+  if (plain && !*haveBody && !markedAttachment) {
+    *haveBody = true;
+    return 0;
+  }
+  return 1;
+}
+
 struct SetDeleter {
   void operator()(mailimap_set* set) const { mailimap_set_free(set); }
 };
@@ -407,11 +435,52 @@ bool ImapSession::FetchRows(const std::vector<uint32_t>& uids, std::vector<ImapR
     rows->push_back(std::move(row));
   }
   mailimap_fetch_list_free(result);
-  ReadBlankEnvelopesFromHeaders(*rows);
+  const std::vector<uint32_t> blank = ReadBlankEnvelopesFromHeaders(*rows);
+  MarkRowsWithAttachments(*rows, blank);
   return true;
 }
 
-void ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
+void ImapSession::MarkRowsWithAttachments(std::vector<ImapRow>& rows, const std::vector<uint32_t>& blank) {
+  // The list shows which messages carry attachments before any is opened. A
+  // message the server saw before it was written is not asked about: the
+  // server would take the structure of the empty file for good, and the
+  // message would be cut when it is read whole. Its mark comes when it is read.
+  std::vector<uint32_t> uids;
+  for (const ImapRow& row : rows)
+    if (std::find(blank.begin(), blank.end(), row.uid) == blank.end()) uids.push_back(row.uid);
+  if (uids.empty() || imap_ == nullptr) return;
+  mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_bodystructure());
+  UidSet set = MakeSet(uids);
+  clist* result = nullptr;
+  const int answer = mailimap_uid_fetch(imap_, set.get(), type, &result);
+  mailimap_fetch_type_free(type);
+  // Without the structures the rows stay unmarked.
+  if (!Check(answer, "UID FETCH")) return;
+  std::map<uint32_t, bool> marked;
+  for (clistiter* at = clist_begin(result); at != nullptr; at = clist_next(at)) {
+    const auto* message = static_cast<mailimap_msg_att*>(clist_content(at));
+    uint32_t uid = 0;
+    bool attachments = false;
+    for (clistiter* i = clist_begin(message->att_list); i != nullptr; i = clist_next(i)) {
+      const auto* item = static_cast<mailimap_msg_att_item*>(clist_content(i));
+      if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC || item->att_data.att_static == nullptr) continue;
+      const mailimap_msg_att_static* field = item->att_data.att_static;
+      if (field->att_type == MAILIMAP_MSG_ATT_UID) uid = field->att_data.att_uid;
+      bool haveBody = false;
+      if (field->att_type == MAILIMAP_MSG_ATT_BODYSTRUCTURE)
+        attachments = CountAttachmentParts(field->att_data.att_bodystructure, &haveBody) > 0;
+    }
+    if (uid != 0) marked[uid] = attachments;
+  }
+  mailimap_fetch_list_free(result);
+  for (ImapRow& row : rows)
+    if (const auto found = marked.find(row.uid); found != marked.end() && found->second)
+      row.item.flags |= kMailHasAttachments;
+}
+
+std::vector<uint32_t> ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
   // A server that looked at a message while it was still being delivered (its
   // file empty) keeps an empty envelope for it, though the header it serves now
   // is whole: such rows read their fields from the header itself.
@@ -421,7 +490,7 @@ void ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
       blank.push_back(row.uid);
   std::map<uint32_t, std::string> headers;
   // Without the headers the rows stay as the envelope gave them.
-  if (blank.empty() || !FetchSections(blank, true, &headers)) return;
+  if (blank.empty() || !FetchSections(blank, true, &headers)) return blank;
   for (ImapRow& row : rows) {
     if (std::find(blank.begin(), blank.end(), row.uid) == blank.end()) continue;
     const auto header = headers.find(row.uid);
@@ -431,6 +500,7 @@ void ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
     else
       ReadInternetHeader(header->second, row.item);
   }
+  return blank;
 }
 
 bool ImapSession::FetchSections(const std::vector<uint32_t>& uids, bool headerOnly,

@@ -40,15 +40,17 @@ struct ImapFolderInfo {
   bool selectable = true;
 };
 
-// One row of a folder's list: what UID FETCH (UID FLAGS INTERNALDATE ENVELOPE)
-// gives, in the program's texts.
+// One row of a folder's list: what UID FETCH (UID FLAGS INTERNALDATE ENVELOPE,
+// then BODYSTRUCTURE) gives, in the program's texts.
 struct ImapRow {
   uint32_t uid = 0;
   bool seen = false;
   // The server had no header for it yet: it is still being delivered, and is to
   // be read again.
   bool unwritten = false;
-  MailItem item;  // subject, sender, recipients, date and time (local), unread bit
+  // subject, sender, recipients, date and time (local), the unread bit and
+  // whether it has attachments
+  MailItem item;
 };
 
 // How a connection protects the login.
@@ -119,7 +121,10 @@ class ImapSession {
   // UID FETCH of each message's header, or of the whole message, without
   // setting \Seen: the bytes by UID of those the server still has.
   bool FetchSections(const std::vector<uint32_t>& uids, bool headerOnly, std::map<uint32_t, std::string>* bytes);
-  void ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows);
+  // Reads the rows with an empty envelope from their headers; their UIDs.
+  std::vector<uint32_t> ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows);
+  // Marks the rows (but those of `blank`) whose BODYSTRUCTURE has attachments.
+  void MarkRowsWithAttachments(std::vector<ImapRow>& rows, const std::vector<uint32_t>& blank);
   bool VerifyCertificate(const std::string& host, const std::string& caFile);
 
   mailimap* imap_ = nullptr;

@@ -29,6 +29,8 @@ constexpr int kCannotMoveText = 33471;
 constexpr int kMapiFailureText = 33494;
 constexpr int kUnreachableText = 34721;
 constexpr int kLoginRefusedText = 34722;
+constexpr int kOpenUnreachableText = 34736;
+constexpr int kMessageNotGivenText = 34737;
 constexpr int kPersonalInboxText = 33451;
 constexpr int kEntryInboxText = 33439;
 constexpr int kEntrySentText = 33440;
@@ -503,8 +505,9 @@ void ImapMailStore::FillUnwrittenRow(ImapRow&& row) {
   if (found == messages_.end() || found->second->fullMessage()) return;
   EmailMessage& message = *found->second;
   const int32_t flags = message.GetFlags();
+  const int32_t attachments = row.item.flags & kMailHasAttachments;
   message.GetMailItem() = std::move(row.item);
-  message.SetFlags(flags);
+  message.SetFlags(flags | attachments);
   if (entryLinker_) entryLinker_(message, matchRecipients_);
 }
 
@@ -530,8 +533,17 @@ bool ImapMailStore::FetchFullMessage(ItemNode* row) {
   if (message == nullptr) return false;
   if (!message->fullMessage()) {
     std::string bytes;
-    if (!EnsureConnected() || !session_.FetchMessage(RowUid(row), &bytes)) {
-      ShowErrorMessage(kMapiFailureText);
+    bool fetched = EnsureConnected() && session_.FetchMessage(RowUid(row), &bytes);
+    // A server that went away shows only when the connection is used, which drops
+    // it: one more try on a new connection finds a server that is back.
+    if (!fetched && !session_.connected()) fetched = EnsureConnected() && session_.FetchMessage(RowUid(row), &bytes);
+    if (!fetched) {
+      // The user learns why: the server is gone (or refused the login) or it
+      // answered without the message.
+      const int text = session_.loginRefused()  ? kLoginRefusedText
+                       : !session_.connected() ? kOpenUnreachableText
+                                               : kMessageNotGivenText;
+      ShowErrorMessage(text, account_.imapHost, session_.error());
       return false;
     }
     const int32_t flags = message->GetFlags();

@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QStringList>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
 
 #include <gmime/gmime.h>
 
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unistd.h>
 
@@ -24,6 +29,26 @@
 namespace {
 
 std::string Ansi(const char* utf8) { return utf8 ? QStringToAnsi(QString::fromUtf8(utf8)) : std::string(); }
+
+// The text an HTML part (UTF-8) shows, in lines ended by CR LF as the bodies'
+// are. What the HTML names (pictures, style sheets, other files) is never
+// loaded: a received message does not make the program read anything.
+std::string HtmlToPlainText(const char* html) {
+  QTextDocument document;
+  document.setResourceProvider([](const QUrl&) { return QVariant(); });
+  document.setHtml(QString::fromUtf8(html));
+  QString text = document.toPlainText();
+  text.replace(QChar(0xA0), QLatin1Char(' '));
+  text.remove(QChar::ObjectReplacementCharacter);  // where a picture stood
+  // Blanks the HTML's own line breaks leave at the ends of lines go.
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) {
+    qsizetype end = line.size();
+    while (end > 0 && (line[end - 1] == QLatin1Char(' ') || line[end - 1] == QLatin1Char('\t'))) --end;
+    line.truncate(end);
+  }
+  return QStringToAnsi(lines.join(QStringLiteral("\r\n")));
+}
 
 std::string ReadFile(const std::string& path, size_t headerOnlyLimit) {
   std::ifstream in(path, std::ios::binary);
@@ -72,6 +97,9 @@ struct PartWalk {
   bool haveBody = false;
   bool failed = false;
   int unnamed = 0;
+  // The text of the first HTML part that is no attachment: the body of a message
+  // without a plain text part.
+  std::optional<std::string> htmlText;
 };
 
 std::string PartBytes(GMimePart* part) {
@@ -141,6 +169,12 @@ void VisitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     g_free(text);
     walk.haveBody = true;
     return;
+  }
+  const bool html = type && g_mime_content_type_is_type(type, "text", "html");
+  if (html && !walk.htmlText && !g_mime_part_is_attachment(part)) {
+    char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
+    walk.htmlText = HtmlToPlainText(text ? text : "");
+    g_free(text);
   }
   std::string name = Ansi(fileName);
   if (AttachmentBaseName(name).empty()) {
@@ -236,6 +270,9 @@ bool ReadInternetMessage(const std::string& bytes, bool whole, EmailMessage& mes
     PartWalk walk{&message};
     g_mime_message_foreach(parsed, VisitPart, &walk);
     ok = !walk.failed;
+    // A message sent as HTML only reads as the HTML's text; the HTML itself stays
+    // an attachment, for its pictures and layout.
+    if (!walk.haveBody && walk.htmlText) item.body = *walk.htmlText;
     if (!item.attachments.empty()) item.flags |= kMailHasAttachments;
   }
   g_object_unref(parsed);

@@ -108,10 +108,17 @@ class SentMessageDocuments {
     m.hour = now.hour;
     m.minute = now.minute;
     m.second = now.second;
+    // From the account the mailing goes out by, as the sent message says.
+    if (const MailAccount* account = MailLayer::Instance().account()) {
+      m.originatorAddress = account->address;
+      m.originatorName = account->displayName.empty() ? account->address : account->displayName;
+    }
     message_.SetFullMessage();
   }
-  bool Save(HWND parent, const EntryKey& entry) {
-    message_.linkedEntry() = entry;
+  // The copy of the message that went to the entry at `address`.
+  bool Save(HWND parent, const MailingEntry& entry, const std::string& address) {
+    message_.linkedEntry() = entry.key;
+    message_.GetMailItem().recipients = {MailRecipient{entry.name, address, 0, 0, kRecipientTo}};
     if (!choice_) {
       SaveDocumentChoice choice;
       if (!RunSaveDocumentDialog(parent, message_, 1, &choice)) return false;
@@ -292,7 +299,7 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
       ++result.withoutAddress;
     } else if (layer.SendMassMailMsg(handle, entry.name, address, item, &failure) == 0) {
       ++result.sent;
-      if (documents && documents->Save(parent, entry.key)) ++result.copies;
+      if (documents && documents->Save(parent, entry, address)) ++result.copies;
       result.notes += WriteMailHistoryNotes(history, entry);
     }
     if (busy) {

@@ -15,6 +15,7 @@
 #include "core/text_store.h"
 #include "data/record_heads.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/window_messages.h"
 
 namespace {
@@ -128,10 +129,11 @@ int ChoosePrintFont(HWND owner, bool noEffects, bool forPrinter, const char* dev
   initial.setItalic((*styleInOut & 2) != 0);
   initial.setUnderline(!noEffects && (*styleInOut & 4) != 0);
 
-  QFontDialog dialog(initial, WidgetOf(owner));
+  const QFont start = FontDialogStartFont(initial);
+  QFontDialog dialog(start, WidgetOf(owner));
   dialog.setOption(QFontDialog::DontUseNativeDialog);
   dialog.setOption(QFontDialog::ScalableFonts, forPrinter);
-  dialog.setCurrentFont(initial);
+  dialog.setCurrentFont(start);
   TrimFontEffects(dialog, noEffects);
   QFont chosen = initial;
   int answer;

@@ -10,6 +10,7 @@
 #include "framework/framework_seams.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
+#include "oledocs/library/library_document.h"
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
 #include "shell/main_app.h"
@@ -203,7 +204,9 @@ const Rule kRules[] = {
     {10338, 10338, ActiveViewOnly},
     {32795, 32795, ActiveViewOnly},
     {57634, 57635, ActiveViewOnly},
-    {57637, 57637, ActiveViewOnly},
+    // Paste goes to the active view, or to the company library's tree, which
+    // takes what its Paste button takes.
+    {57637, 57637, [](const CommandState& s) { return Need({{s.activeView || s.libraryPaste, R::kNoActiveWindow}}); }},
     {33054, 33054, ActiveViewOnly},
     {33227, 33227, ActiveViewOnly},
     {33306, 33306, ActiveViewOnly},
@@ -303,6 +306,7 @@ CommandState CurrentCommandState() {
     s.activeHasCurrentRow = true;
   }
   s.libraryOpen = frame->IsLibraryOpen();
+  s.libraryPaste = s.libraryOpen && ClassifyClipboard() > 0;
   // The look saves and restores the current item list; only worth it while the
   // Address Book is open.
   s.addressBookOpen = bool(GetKindListWindow(0));

@@ -62,6 +62,8 @@ struct CommandState {
 
   bool mailInstalled = false;
   bool libraryOpen = false;
+  // The company library is open and the clipboard holds what it can paste.
+  bool libraryPaste = false;
   // The main timer has seen an open folder since start-up.
   bool folderSeen = false;
   // Undo-search has something to undo: the Address Book list's saved rows are not

@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include "oledocs/library/library_frame.h"
 #include "shell/command_owners.h"
@@ -50,6 +51,18 @@ int OpenCompanyLibrary(HWND mainFrame) {
     owner->SetLibraryOpen(false);
     owner->EnableDataWindows(true);
     owner->UpdateFrameMenuForChild();
+    // The windows the library held disabled could not take its place when it
+    // closed: once its window is gone, the last of them used becomes active
+    // again and the frame's menu follows what is open.
+    QTimer::singleShot(0, owner, [owner] {
+      if (!owner) return;
+      QMdiArea* area = owner->MdiClient();
+      if (area != nullptr && area->activeSubWindow() == nullptr) {
+        const QList<QMdiSubWindow*> used = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (!used.isEmpty()) area->setActiveSubWindow(used.last());
+      }
+      owner->UpdateFrameMenuForChild();
+    });
   });
   library->tree()->setFocus();
   return 1;

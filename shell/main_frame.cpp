@@ -93,6 +93,7 @@ constexpr int kTimerFailedMessage = 77;
 constexpr int VK_APPS = 0x5D;
 constexpr UINT kLibraryTreeMessage = 1040;
 constexpr LPARAM kLibraryTreeKey = 91163;
+constexpr UINT kPasteCommand = 57637;
 
 const char* const kWindowListProperty = "crvMdiWindowEntry";
 const char* const kUpdateConnectedProperty = "crvUpdateConnected";
@@ -371,6 +372,11 @@ bool CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
   // The program's state is read only for a command that has a rule.
   if (HasPermissionRule(command) && !CommandPermission(command, CurrentCommandState()).allowed) {
     PlayEventSound(kSoundActionNotAllowed);
+    return true;
+  }
+  // Edit > Paste in the company library pastes into its tree, as Ctrl+V does.
+  if (command == kPasteCommand && libraryOpen_ && libraryFrame_) {
+    ::SendMessage(HWND(libraryFrame_.data()), kLibraryTreeMessage, 0, kLibraryTreeKey);
     return true;
   }
   if (Seams().dispatchCommand(*this, command, lParam)) return true;

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 
 #include "core/file_paths.h"
 #include "core/programs.h"
@@ -26,6 +27,10 @@
 #include "core/text_store.h"
 #include "data/tests/records_fixture.h"
 #include "framework/list_window.h"
+#include "platform/ui/window_classes.h"
+#include "framework/item_list.h"
+#include "core/memory.h"
+#include "framework/base_view.h"
 #include "framework/window_table.h"
 #include "mail/mail_layer.h"
 #include "mail_test_support.h"
@@ -82,6 +87,9 @@ void WhenScreenShows(std::function<void(HWND)> act) {
   });
 }
 
+// The files a message saved as a document of an entry touches.
+constexpr DataFileNumber kSavingFiles[] = {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile};
+
 class EmailWindowTest : public records_test::RecordsTest {
  protected:
   void SetUp() override {
@@ -134,6 +142,23 @@ class EmailWindowTest : public records_test::RecordsTest {
                                               "\r\n\r\nText\r\n");
   }
   static std::string Caption(CEmailView* view) { return view->GetDocument()->GetTitle(); }
+  // The files a message is saved with, open, and the entry SMITH ("Smith & Sons")
+  // with `address` in its e-mail field.
+  void OpenSmithWithAddress(const char* address) {
+    for (DataFileNumber file : kSavingFiles) ASSERT_EQ(Open(file), 0);
+    ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
+    char fieldName[64] = {};
+    const uint16_t field = GetEmailFieldNumber(fieldName);
+    InsertTestEntry("SMITH", 0, "Smith & Sons");
+    FieldValueRecord value{};
+    InitFieldValueRecord(kTextFieldValue, &value);
+    value.entry = MakeEntryKey("SMITH", 0);
+    value.fieldNumber = field;
+    CopyTextField(value.textValue, sizeof value.textValue, address);
+    uint32_t length = kFieldValueRecordSize;
+    char key[kFieldValueKeySize] = {};
+    ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+  }
 
   QTemporaryDir registry_;
   QTemporaryDir mail_;
@@ -215,9 +240,6 @@ TEST_F(EmailWindowTest, DeleteTakesTheCurrentMessage) {
   EXPECT_EQ(boxes.size(), 1u);
 }
 
-// The files a message saved as a document of an entry touches.
-constexpr DataFileNumber kSavingFiles[] = {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile};
-
 // Save All keeps every message whose sender is an entry's address as a document of
 // that entry, and with the preference to delete saved mail the message goes.
 TEST_F(EmailWindowTest, SaveAllKeepsLinkedMessagesAsDocuments) {
@@ -288,19 +310,7 @@ TEST_F(EmailWindowTest, SaveAllKeepsLinkedMessagesAsDocuments) {
 // name with its ampersand; OK and the Save Document screen keep the message as a
 // document of the entry, and the message keeps its own link.
 TEST_F(EmailWindowTest, DroppedMessageIsSavedForTheEntry) {
-  for (DataFileNumber file : kSavingFiles) ASSERT_EQ(Open(file), 0);
-  ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
-  char fieldName[64] = {};
-  const uint16_t field = GetEmailFieldNumber(fieldName);
-  InsertTestEntry("SMITH", 0, "Smith & Sons");
-  FieldValueRecord value{};
-  InitFieldValueRecord(kTextFieldValue, &value);
-  value.entry = MakeEntryKey("SMITH", 0);
-  value.fieldNumber = field;
-  CopyTextField(value.textValue, sizeof value.textValue, "ANN@Example.com");
-  uint32_t length = kFieldValueRecordSize;
-  char key[kFieldValueKeySize] = {};
-  ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenSmithWithAddress("ANN@Example.com"));
   GetFrameworkSeams().rightsWord = [](int) { return 0xFFFFu; };
   const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
   const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
@@ -364,6 +374,68 @@ TEST_F(EmailWindowTest, DroppedMessageIsSavedForTheEntry) {
   EXPECT_EQ(std::memcmp(&message->linkedEntry(), &ownLink, sizeof ownLink), 0);
   Close(view);
   GetFrameworkSeams().rightsWord = nullptr;
+  for (DataFileNumber file : kSavingFiles) CloseDataFile(file, Main());
+}
+
+// An Address Book entry row dropped on the message list starts a message to the
+// entry's address, from the Address Book, Contacts and Related Entries windows;
+// a row of another window starts none.
+TEST_F(EmailWindowTest, AnEntryDroppedOnTheListStartsAMessageToIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenSmithWithAddress("orders@smith.example"));
+  GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
+  std::vector<MailItem> composed;
+  MailLayer::Instance().SetComposeHook([&composed](MailItem& item) {
+    composed.push_back(item);
+    return false;
+  });
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+
+  // The dragged row: an entry row of another window's list.
+  WNDCLASS hostClass;
+  hostClass.lpszClassName = "DropSourceHost";
+  hostClass.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); };
+  RegisterClass(hostClass);
+  const HWND sourceHost = CreateWindowEx(0, "DropSourceHost", "", WS_CHILD, 0, 0, 300, 200, HWND(main_), 1);
+  ASSERT_TRUE(PushItemList());
+  ResetItemList();
+  char* data = static_cast<char*>(AllocateMemory(40));
+  std::memset(data, 0, 40);
+  SetRowEntryId(data, "SMITH");
+  AppendItem("Smith & Sons", data);
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  CreateListWindow(sourceHost, creation);
+  ResetItemList();
+  ASSERT_TRUE(PopItemList());
+  const HWND source = GetFirstChildWindow(sourceHost);
+  ASSERT_TRUE(source);
+  SetDragItem(source, GetListWindowData(source)->list.head);
+
+  const HWND list = view->GetListWindow();
+  const LPARAM point = MAKELPARAM(40, 10);
+  const struct {
+    int sourceKind;
+    bool composed;
+  } cases[] = {{kViewAddressBook, true}, {kViewContacts, true}, {kViewRelatedEntries, true}, {kViewNotes, false}};
+  for (const auto& c : cases) {
+    composed.clear();
+    SetDragSourceKindValue(c.sourceKind);
+    EXPECT_EQ(SendMessage(list, WM_DRAG_QUERY_DROP, static_cast<WPARAM>(HandleToParam(source)), point), 1)
+        << c.sourceKind;
+    SendMessage(list, WM_DRAG_DROP, 0, point);
+    Pump();
+    ASSERT_EQ(composed.size(), c.composed ? 1u : 0u) << c.sourceKind;
+    if (!c.composed) continue;
+    ASSERT_EQ(composed[0].recipients.size(), 1u);
+    EXPECT_EQ(composed[0].recipients[0].address, "orders@smith.example");
+    EXPECT_EQ(composed[0].recipients[0].type, kRecipientTo);
+  }
+  ClearDragItem();
+  SetDragSourceKindValue(-1);
+  MailLayer::Instance().SetComposeHook({});
+  GetFrameworkSeams().mailStoreOpen = nullptr;
+  Close(view);
   for (DataFileNumber file : kSavingFiles) CloseDataFile(file, Main());
 }
 
@@ -787,6 +859,77 @@ TEST_F(EmailWindowImapTest, CheckMailSaysTheServerIsGoneAndStaysOfferedUntilItIs
   ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
   ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("bob@example.com", "Back once more", 8), false));
   checkMail(4, "");
+}
+
+// Opening a message the window has not read yet while the server is away tells
+// the user that the server cannot be reached, and why; once it is back the
+// message opens.
+TEST_F(EmailWindowImapTest, OpeningAMessageWhileTheServerIsGoneSaysSo) {
+  Put(1);
+  CollectBoxes();
+  CEmailView* view = OpenListing(1);
+  ASSERT_NE(view, nullptr);
+  ItemNode* row = GetListWindowData(view->GetListWindow())->list.head;
+  ASSERT_NE(row, nullptr);
+  other_.Disconnect();
+  server_.Stop();
+  boxes_.clear();
+  EXPECT_FALSE(view->Store()->FetchFullMessage(row));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("The mail server 127.0.0.1 cannot be reached, so the message cannot be opened now.\n", 0),
+            0u)
+      << boxes_[0];
+  EXPECT_GT(boxes_[0].size(), std::string("The mail server 127.0.0.1 cannot be reached, so the message cannot be opened now.\n").size())
+      << "no reason given";
+
+  ASSERT_EQ(server_.Restart(), "");
+  boxes_.clear();
+  EXPECT_TRUE(view->Store()->FetchFullMessage(row));
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_NE(MailStore::RowMessage(row)->GetBody().find("Body of Note 0."), std::string::npos);
+  Close(view);
+}
+
+// The list shows which messages carry attachments before any is opened, as
+// opening them finds: a plain message has none, one with a PDF, an HTML-only
+// one (its HTML) and a text sent as an attachment have.
+TEST_F(EmailWindowImapTest, TheListMarksMessagesWithAttachmentsBeforeTheyAreOpened) {
+  const std::string head = "From: bob@example.com\r\nTo: ann@example.com\r\nMIME-Version: 1.0\r\nSubject: ";
+  const struct {
+    std::string message;
+    bool attachments;
+  } cases[] = {
+      {TestDovecot::Message("bob@example.com", "Plain", 1), false},
+      {TestDovecot::MessageWithPdf(2048, 2), true},
+      {head + "Only HTML\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Hello</p>\r\n", true},
+      {head + "Text attached\r\nContent-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\n"
+              "Content-Type: text/plain\r\n\r\nSee the notes.\r\n--XX\r\nContent-Type: text/plain; name=notes.txt\r\n"
+              "Content-Disposition: attachment; filename=notes.txt\r\n\r\nThe notes.\r\n--XX--\r\n",
+       true},
+  };
+  for (const auto& c : cases) ASSERT_TRUE(other_.Append("INBOX", c.message, false)) << other_.error();
+  CollectBoxes();
+  CEmailView* view = OpenListing(static_cast<int>(std::size(cases)));
+  ASSERT_NE(view, nullptr);
+  std::map<std::string, bool> listed, opened;
+  std::vector<ItemNode*> rows;
+  for (ItemNode* node = GetListWindowData(view->GetListWindow())->list.head; node != nullptr; node = node->next)
+    rows.push_back(node);
+  for (ItemNode* row : rows) {
+    listed[EmailRowText(row, 2)] = (MailStore::RowMessage(row)->GetFlags() & kMailHasAttachments) != 0;
+  }
+  for (ItemNode* row : rows) {
+    ASSERT_TRUE(view->Store()->FetchFullMessage(row));
+    opened[EmailRowText(row, 2)] = (MailStore::RowMessage(row)->GetFlags() & kMailHasAttachments) != 0;
+  }
+  const std::map<std::string, bool> expected = {{"Plain", false},
+                                                {std::string(TestDovecot::kPdfSubject).substr(0, 79), true},
+                                                {"Only HTML", true},
+                                                {"Text attached", true}};
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(opened, expected);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  Close(view);
 }
 
 // What the user sees of one message: its row's sender and subject, whether Reply

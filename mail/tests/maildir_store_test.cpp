@@ -221,6 +221,49 @@ TEST_F(MaildirStoreTest, MarkAsReadActsOnTheRowWhenNoneIsMarked) {
   EXPECT_EQ(store.messages()[0]->GetFlags() & kMailUnread, kMailUnread);
 }
 
+// A message whose only text is HTML reads as the text the HTML shows, in CR LF
+// lines; its HTML stays an attachment. A plain text part is the body wherever it
+// stands, and what the HTML names is never read.
+TEST(InternetMessages, HtmlOnlyMessagesReadAsTheirText) {
+  const std::string head = "From: ann@example.com\r\nTo: me@example.com\r\nSubject: Offer\r\nMIME-Version: 1.0\r\n";
+  const std::string html =
+      "<html><head><style>p { color: red }</style></head><body><p>Dear Bob,</p>"
+      "<p>the price is <b>5&nbsp;&euro;</b>.<img src=\"file:///dev/zero\"></p></body></html>";
+  const struct {
+    const char* what;
+    std::string message;
+    std::string body;
+    size_t attachments;
+  } cases[] = {
+      {"HTML only", head + "Content-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n",
+       "Dear Bob,\r\nthe price is 5 \x80.", 1},
+      {"HTML in a mixed message",
+       head + "Content-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\n"
+              "Content-Type: text/html; charset=utf-8\r\n\r\n<p>Hello <i>Bob</i></p>\r\n--XX\r\n"
+              "Content-Type: application/pdf; name=\"offer.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+              "UERGIQ==\r\n--XX--\r\n",
+       "Hello Bob", 2},
+      {"plain and HTML alternatives",
+       head + "Content-Type: multipart/alternative; boundary=XX\r\n\r\n--XX\r\n"
+              "Content-Type: text/html; charset=utf-8\r\n\r\n<p>Rich</p>\r\n--XX\r\n"
+              "Content-Type: text/plain; charset=utf-8\r\n\r\nPlain\r\n--XX--\r\n",
+       "Plain", 1},
+      {"HTML sent as an attachment",
+       head + "Content-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\n"
+              "Content-Type: text/html; name=\"page.html\"\r\nContent-Disposition: attachment; filename=\"page.html\"\r\n"
+              "\r\n<p>Not the body</p>\r\n--XX--\r\n",
+       "", 1},
+  };
+  for (const auto& c : cases) {
+    EmailMessage message;
+    ASSERT_TRUE(ReadInternetMessage(c.message, true, message)) << c.what;
+    std::string body = message.GetBody();
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+    EXPECT_EQ(body, c.body) << c.what;
+    EXPECT_EQ(static_cast<size_t>(message.GetAttachmentCount()), c.attachments) << c.what;
+  }
+}
+
 TEST(MaildirIds, OnlyMessageFilesBelowTheMaildir) {
   for (const char* id : {"new/1.a", "cur/1.a:2,S"}) EXPECT_TRUE(IsMaildirMessageId(id)) << id;
   for (const char* id : {"", "new/", "tmp/1.a", "cur/../x", "cur/a/b", "/etc/passwd", "cur/.hidden"}) {

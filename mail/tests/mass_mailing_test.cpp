@@ -19,6 +19,7 @@
 #include "printing/email_recipients.h"
 #include "calendar/day_rows.h"
 #include "opportunities/records/opportunity_rows.h"
+#include "mail/email_message.h"
 #include "mail/message_documents.h"
 #include "tasks/document_records.h"
 #include <QApplication>
@@ -351,18 +352,36 @@ TEST_F(MassMailingTest, SentCopiesAreDocumentsOfEachEntry) {
   EXPECT_EQ(result.copies, 2);
   EXPECT_EQ(screens, 1);
   std::vector<std::string> copies;
+  std::vector<int32_t> numbers;
   auto record = std::make_unique<DocumentRecord>();
   char key[256] = {};
   uint32_t size = kDocumentRecordSize;
   int status = GetRecord(rm::kGetFirst, kDocumentFile, record.get(), &size, key, 0, kNoLock, Main());
   while (status == 0) {
-    if (record->documentType == kMailDocument)
+    if (record->documentType == kMailDocument) {
       copies.push_back(std::string(record->entry.IDentification) + " " + record->title);
+      numbers.push_back(record->documentNumber);
+    }
     size = kDocumentRecordSize;
     status = GetRecord(rm::kGetNext, kDocumentFile, record.get(), &size, key, 0, kNoLock, Main());
   }
   std::sort(copies.begin(), copies.end());
   EXPECT_EQ(copies, (std::vector<std::string>{"ACME Winter mailing", "BETA Winter mailing"}));
+  // Each copy opens with the account's sender and the entry it went to.
+  std::vector<std::string> opened;
+  for (const int32_t number : numbers) {
+    EmailMessage copy;
+    ASSERT_TRUE(LoadSavedEmailDocument(number, &copy));
+    EXPECT_EQ(copy.GetOriginatorName(), "Tom Lane");
+    EXPECT_EQ(copy.GetOriginatorAddress(), "tom@example.com");
+    ASSERT_EQ(copy.GetMailItem().recipients.size(), 1u);
+    const MailRecipient& to = copy.GetMailItem().recipients[0];
+    EXPECT_EQ(to.type, kRecipientTo);
+    opened.push_back(std::string(copy.linkedEntry().IDentification) + " " + to.name + " <" + to.address + ">");
+  }
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{"ACME Acme Tools <acme@example.com>",
+                                              "BETA Brown, Bob <bob@example.com>"}));
 }
 
 LRESULT ListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -8,8 +8,13 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -23,6 +28,7 @@
 #include "platform/ole/object_drawing.h"
 #include "platform/ole/object_opening.h"
 #include "platform/ui/clipboard.h"
+#include "platform/codepage/cp1252.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -35,6 +41,8 @@ constexpr int kNoPreviewText = 42055;
 constexpr int kDocumentWordText = 42064;
 constexpr int kCannotLinkText = 42193;
 constexpr int kChangesKeptText = 42086;
+// The longer side of a PDF's first page as the preview draws it, in pixels.
+constexpr int kPdfPreviewSide = 1024;
 
 bool IsNullClass(const ClassId& id) {
   for (uint8_t b : id)
@@ -50,6 +58,71 @@ std::string MimeTypeOfClass(const ClassId& id) {
       types.emplace(ObjectClassId(type.name().toStdString()), type.name().toStdString());
   const auto found = types.find(id);
   return found == types.end() ? std::string() : found->second;
+}
+
+// The text a preview shows of a text document: its first 64 KB, read as UTF-8
+// when they are that, else as Windows-1252.
+QString PreviewText(const std::vector<uint8_t>& bytes) {
+  const QByteArray head(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<qsizetype>(std::min<size_t>(bytes.size(), 64 * 1024)));
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8.decode(head);
+  // A cut at the 64 KB may end inside a letter; anything else wrong is no UTF-8.
+  if (utf8.hasError() && head.size() == static_cast<qsizetype>(bytes.size())) text = AnsiToQString(head.toStdString());
+  text.replace(QLatin1Char('\t'), QStringLiteral("    "));
+  return text;
+}
+
+// The first lines of a text on a white page inside the pane.
+void DrawTextPreview(QPainter& painter, const QRect& pane, const QString& text) {
+  const QRect page = pane.adjusted(8, 8, -8, -8);
+  if (page.isEmpty()) return;
+  painter.save();
+  painter.fillRect(page, Qt::white);
+  painter.setPen(Qt::black);
+  painter.setClipRect(page);
+  const QFontMetrics metrics(painter.font());
+  int y = page.top() + 4 + metrics.ascent();
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString line : lines) {
+    if (y - metrics.ascent() > page.bottom()) break;
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    painter.drawText(page.left() + 4, y, metrics.elidedText(line, Qt::ElideRight, page.width() - 8));
+    y += metrics.lineSpacing();
+  }
+  painter.restore();
+}
+
+// The first page of a PDF as a picture whose longer side is about `side`
+// pixels, drawn by poppler's pdftoppm where it is installed; a null picture
+// without it, or when it cannot draw the file in good time. The file goes to a
+// folder of its own that only this user can read.
+QImage PdfFirstPage(const std::vector<uint8_t>& bytes, int side) {
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+  if (program.isEmpty() || bytes.empty()) return {};
+  QTemporaryDir folder;
+  if (!folder.isValid()) return {};
+  QFile pdf(folder.filePath(QStringLiteral("document.pdf")));
+  if (!pdf.open(QIODevice::WriteOnly) ||
+      pdf.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()))
+    return {};
+  pdf.close();
+  QProcess run;
+  run.setProgram(program);
+  run.setArguments({QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                    QStringLiteral("-singlefile"), QStringLiteral("-png"), QStringLiteral("-scale-to"),
+                    QString::number(side), pdf.fileName(), folder.filePath(QStringLiteral("page"))});
+  run.setStandardOutputFile(QProcess::nullDevice());
+  run.setStandardErrorFile(QProcess::nullDevice());
+  run.start();
+  if (!run.waitForFinished(20000)) {
+    run.kill();
+    run.waitForFinished(2000);
+    return {};
+  }
+  if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) return {};
+  return QImage(folder.filePath(QStringLiteral("page.png")));
 }
 
 std::string PackageTypeName(const std::string& programPath) {
@@ -457,9 +530,21 @@ int LibraryDocument::DrawPreview(QPainter& painter, const QRect& pane, int margi
   if (!loaded_ || !info_) return 1;
   if (LockTreeRecord() != 0) return 0;
   const std::vector<uint8_t> bytes = ObjectBytes();
-  const QImage picture = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+  QImage picture = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+  const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromStdString(info_->type));
+  if (picture.isNull() && type.inherits(QStringLiteral("application/pdf"))) {
+    // The page is drawn once for the object as it stands.
+    const size_t key = qHashBits(bytes.data(), bytes.size());
+    if (key != previewKey_ || previewPage_.isNull()) {
+      previewPage_ = PdfFirstPage(bytes, kPdfPreviewSide);
+      previewKey_ = key;
+    }
+    picture = previewPage_;
+  }
   painter.fillRect(pane, QApplication::palette().button());
-  if (!picture.isNull()) {
+  if (picture.isNull() && type.inherits(QStringLiteral("text/plain"))) {
+    DrawTextPreview(painter, pane, PreviewText(bytes));
+  } else if (!picture.isNull()) {
     const QRect fit = FitPreviewRect(pane.width(), pane.height(), picture.width(), picture.height(), margin)
                           .translated(pane.topLeft());
     painter.fillRect(fit, Qt::white);

@@ -13,6 +13,7 @@
 // rather than shown (platform/ole/object_opening.h).
 
 #include <QIcon>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -159,6 +160,10 @@ class LibraryDocument {
   std::optional<ObjectInfo> info_;
   std::unique_ptr<OpenedObject> opened_;
   QIcon icon_;
+  // A PDF's first page as the preview last drew it, and the hash of the bytes
+  // it was drawn from.
+  QImage previewPage_;
+  size_t previewKey_ = 0;
 };
 
 // The rectangle of the pane (W × H) an extent (w × h) is drawn into: centred at

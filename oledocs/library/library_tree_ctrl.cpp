@@ -450,14 +450,14 @@ void LibraryTreeCtrl::Delete() {
   if (node == nullptr || item == root_) return;
   deleting_ = true;
   if (node->isDocument()) {
-    if (node->document != nullptr && node->document->running()) {
-      deleting_ = false;
-      return;
-    }
     if (AskYesNoCancel(kDeleteDocumentText, MB_DEFBUTTON2 | MB_ICONQUESTION, node->name().c_str()) != 1) {
       deleting_ = false;
       return;
     }
+    // A document opened earlier stays open as far as the library knows (the
+    // desktop does not say when its program is done with the copy): the copy is
+    // let go, with what the program saved into it, since the document goes.
+    if (node->document != nullptr && node->document->running()) node->document->Release(false, false, true);
     const int check = CheckLibraryNode(node, true, rootId_);
     if (check == kLibraryDocumentMadePrivate) {
       AskRefresh(kDocumentMadePrivateText, node->name());

@@ -1,13 +1,18 @@
 #include "platform/ole/object_drawing.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QStyle>
 
 QIcon ObjectTypeIcon(const std::string& mimeType) {
   const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromStdString(mimeType));
-  const QIcon fallback = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+  QIcon fallback = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+  // A desktop without an icon theme still shows a document: the style's own.
+  if (fallback.isNull() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+    fallback = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
   if (!type.isValid()) return fallback;
   return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), fallback));
 }

@@ -12,7 +12,8 @@
 
 #include "platform/ole/ole_object.h"
 
-// The theme's icon of a MIME type, its generic icon, or a plain document's.
+// The theme's icon of a MIME type, its generic icon, or a plain document's (the
+// theme's, else the style's).
 QIcon ObjectTypeIcon(const std::string& mimeType);
 // The picture the bytes hold, scaled (its proportions kept) to fit `bound`;
 // a null image when they hold no picture.

@@ -8,10 +8,16 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringList>
+
+#include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -102,6 +108,32 @@ std::optional<ColorDialogAnswer> ChooseColor(const ColorDialogRequest& r) {
     return answer;
 }
 
+QFont FontDialogStartFont(const QFont& wanted) {
+    QFont font = wanted;
+    const QString family = QFontInfo(wanted).family();
+    font.setFamilies({family});
+    QString best;
+    int bestDistance = std::numeric_limits<int>::max();
+    static const QRegularExpression narrowedOrWidened(QStringLiteral("condensed|narrow|compressed|expanded|extended|wide"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+    for (const QString& style : QFontDatabase::styles(family)) {
+        // A slant unlike the wanted one weighs more than any difference of
+        // weight, and a narrowed or widened cut (which the database tells by its
+        // name only) more than a weight. The database's own italic() does not
+        // count an oblique cut; the font it makes of the style does.
+        const bool slanted = QFontDatabase::font(family, style, 12).italic();
+        const int distance = (slanted != wanted.italic() ? 100000 : 0) +
+                             (style.contains(narrowedOrWidened) ? 10000 : 0) +
+                             std::abs(QFontDatabase::weight(family, style) - wanted.weight());
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = style;
+        }
+    }
+    if (!best.isEmpty()) font.setStyleName(best);
+    return font;
+}
+
 std::optional<FontChoice> ChooseFont(const FontDialogRequest& r) {
     if (g_sink) return g_sink->AnswerFont(r);
     KeyboardReturn keyboard(r.owner);
@@ -109,7 +141,7 @@ std::optional<FontChoice> ChooseFont(const FontDialogRequest& r) {
                   r.initial.italic);
     initial.setUnderline(r.initial.underline);
     initial.setStrikeOut(r.initial.strikeOut);
-    QFontDialog dialog(initial, OwnerWidget(r.owner));
+    QFontDialog dialog(FontDialogStartFont(initial), OwnerWidget(r.owner));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QFont f = dialog.selectedFont();
     FontChoice choice = r.initial;

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+class QFont;
+
 // Gives the keyboard back to the window that had it when this was made (with
 // nobody holding it then: the window in owner's top-level window that had it
 // last), once it goes out of scope: where nobody has the keyboard then, or always
@@ -112,6 +114,12 @@ std::optional<std::string> GetSaveFileName(const FileDialogRequest& request);
 std::optional<std::string> GetExistingDirectory(const FileDialogRequest& request);
 std::optional<ColorDialogAnswer> ChooseColor(const ColorDialogRequest& request);
 std::optional<FontChoice> ChooseFont(const FontDialogRequest& request);
+// The font a font dialog is to start from for `wanted`: the family the text is
+// really drawn in and, of that family's styles, the one nearest the wanted weight
+// and slant by name. Qt's dialog picks a style by name alone, and falls back to
+// the first of the family's (an italic one for some families), so that a user
+// who changes only the size would get that style.
+QFont FontDialogStartFont(const QFont& wanted);
 // Without a sink this asks for page range and copies in a dialog of the layer's own;
 // printer choice belongs to the printing code, which sets its own sink.
 std::optional<PrintChoice> PrintDlg(const PrintDialogRequest& request);

@@ -70,6 +70,16 @@ class LibraryTreeTest : public LibraryTest {
     return names;
   }
 
+  // A new file of the desktop's sample type pasted into the root: its node.
+  LibraryTreeNode* PasteFile(const char* name) {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(desktop_.MakeFile(name).string()))});
+    tree_->setCurrentItem(tree_->rootItem());
+    EXPECT_EQ(tree_->PasteData(&files, false), 1);
+    tree_->CancelLabelEdit();
+    return tree_->NodeOf(tree_->currentItem());
+  }
+
   RecordingHost host_;
   std::unique_ptr<LibraryTreeCtrl> tree_;
   RecordingHandler desktop_;
@@ -358,12 +368,8 @@ TEST_F(LibraryTreeTest, FilesDroppedFromAFileManager) {
 }
 
 TEST_F(LibraryTreeTest, OpeningWritesTheLastAccessAndAnotherUserSeesIt) {
-  QMimeData files;
-  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(desktop_.MakeFile("offer.crvsample").string()))});
-  tree_->setCurrentItem(tree_->rootItem());
-  ASSERT_EQ(tree_->PasteData(&files, false), 1);
-  tree_->CancelLabelEdit();
-  LibraryTreeNode* node = tree_->NodeOf(tree_->currentItem());
+  LibraryTreeNode* node = PasteFile("offer.crvsample");
+  ASSERT_NE(node, nullptr);
   tree_->OpenDocument();
   EXPECT_TRUE(node->document->running());
   QCoreApplication::processEvents();  // the document's message that it was opened
@@ -374,11 +380,35 @@ TEST_F(LibraryTreeTest, OpeningWritesTheLastAccessAndAnotherUserSeesIt) {
   OtherUnlocks();
   EXPECT_EQ(+record.accessedDateValue.day, GetTodayDate().day);
   EXPECT_EQ(CompareLibraryNode(node), 0u);
-  // A running document is not deleted.
+}
+
+// A document opened earlier stays open for the library: Delete asks as for any
+// document; No keeps it open, Yes lets the open copy go and deletes it, for
+// another user too.
+TEST_F(LibraryTreeTest, ADocumentOpenedEarlierIsDeletedWhenTheUserSaysSo) {
+  LibraryTreeNode* node = PasteFile("offer.crvsample");
+  ASSERT_NE(node, nullptr);
+  const int32_t id = node->nodeId;
+  const ClassId cls = node->document->classId();
+  tree_->OpenDocument();
+  ASSERT_TRUE(node->document->running());
+  QCoreApplication::processEvents();
+
+  asked_.clear();
+  answers_ = {IDNO};
+  tree_->Delete();
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0], "delete document offer.crvsample?");
+  EXPECT_EQ(tree_->rootItem()->childCount(), 1);
+  EXPECT_TRUE(node->document->running());
+
+  asked_.clear();
   answers_ = {IDYES};
   tree_->Delete();
-  EXPECT_EQ(tree_->rootItem()->childCount(), 1);
-  answers_ = {IDYES};
+  EXPECT_EQ(asked_.size(), 1u) << testing::PrintToString(asked_);
+  EXPECT_EQ(tree_->rootItem()->childCount(), 0);
+  LibraryTreeRecord record{};
+  EXPECT_EQ(OtherReads(id, &cls, &record), rm::kStatusKeyNotFound);
   EXPECT_TRUE(tree_->CloseAllDocuments());
 }
 

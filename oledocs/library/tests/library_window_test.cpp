@@ -14,11 +14,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "core/registry_access.h"
@@ -295,6 +299,72 @@ TEST_F(LibraryWindowTest, PropertiesWithoutGroupModeNeverChangeTheOwner) {
   EXPECT_TRUE(result.nameChanged);
   EXPECT_EQ(result.name, "Agenda 2027");
   EXPECT_FALSE(result.ownerChanged);
+}
+
+// The pixels of a pane of 300 by 200 the current document's preview was drawn
+// into, over a blue ground.
+QImage PreviewOfCurrent(LibraryTreeCtrl* tree) {
+  QImage pane(300, 200, QImage::Format_RGB32);
+  pane.fill(Qt::blue);
+  LibraryTreeNode* node = tree->NodeOf(tree->currentItem());
+  if (node == nullptr || node->document == nullptr) return pane;
+  QPainter painter(&pane);
+  EXPECT_EQ(node->document->DrawPreview(painter, pane.rect(), 0), 1);
+  return pane;
+}
+
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& which) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) count += which(image.pixel(x, y)) ? 1 : 0;
+  return count;
+}
+
+// A text document previews as its first lines on a white page, and its type's
+// icon shows beside the tree; a PDF as its first page where poppler's pdftoppm
+// draws it, else as its type's icon.
+TEST_F(LibraryWindowTest, TextAndPdfDocumentsArePreviewedAndShowTheirIcon) {
+  OpenWindow();
+  LibraryTreeCtrl* tree = frame_->tree();
+  tree->setCurrentItem(tree->rootItem());
+  QMimeData text;
+  text.setText("Minutes of the meeting\nAgenda for 2027\n");
+  ASSERT_EQ(tree->PasteData(&text, false), 1);
+  tree->CancelLabelEdit();
+  frame_->SelectionChanged();
+  auto* icon = qobject_cast<QLabel*>(frame_->treeView()->control(kIconField));
+  ASSERT_NE(icon, nullptr);
+  const QImage shownIcon = icon->pixmap().toImage();
+  const QRgb ground = shownIcon.pixel(0, 0);
+  EXPECT_GT(CountPixels(shownIcon, shownIcon.rect(), [ground](QRgb p) { return p != ground; }), 20)
+      << "no icon beside the tree";
+  const QImage textPane = PreviewOfCurrent(tree);
+  EXPECT_EQ(textPane.pixel(280, 180), qRgb(255, 255, 255)) << "no page";
+  EXPECT_GT(CountPixels(textPane, QRect(10, 10, 280, 40), [](QRgb p) { return qGray(p) < 128; }), 30)
+      << "no lines of text on the page";
+
+  const std::string path = (desktop_.folder() / "offer.pdf").string();
+  {
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter page(&writer);
+    page.fillRect(QRect(0, 0, writer.width(), writer.height()), Qt::red);
+  }
+  tree->setCurrentItem(tree->rootItem());
+  QMimeData file;
+  file.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  ASSERT_EQ(tree->PasteData(&file, false), 1);
+  tree->CancelLabelEdit();
+  const QImage pdfPane = PreviewOfCurrent(tree);
+  const int red = CountPixels(pdfPane, pdfPane.rect(), [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 60; });
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) {
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(CountPixels(pdfPane, pdfPane.rect(), [](QRgb p) { return p != qRgb(0, 0, 255); }), 100)
+        << "neither the page nor the type's icon";
+  } else {
+    // A5 upright in a pane of 300 by 200: the page's height is the pane's.
+    EXPECT_GT(red, 130 * 190) << "the first page is not drawn";
+  }
 }
 
 TEST_F(LibraryWindowTest, APictureIsPreviewedCentredAtItsSize) {

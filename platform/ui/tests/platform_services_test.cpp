@@ -9,8 +9,12 @@
 #include "platform/ui/window_messages.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <vector>
@@ -61,6 +65,37 @@ TEST(CommonDialogs, TheSinkAnswersEveryKindAndSeesTheRequest) {
     EXPECT_EQ(ChooseFont(font)->weight, 700);
     EXPECT_EQ(PrintDlg(PrintDialogRequest{}), std::nullopt) << "a sink that does not answer cancels";
     SetCommonDialogSink(previous);
+}
+
+// The font dialog opens with the font's own style: accepted as it opens (the
+// user changing nothing but, say, the size), it gives back the weight and slant
+// it was given, also for a face this computer does not have.
+TEST(CommonDialogs, TheFontDialogOpensWithTheFontsOwnStyle) {
+    const struct {
+        const char* face;
+        int weight;
+        bool italic;
+    } cases[] = {{"MS Sans Serif", 400, false}, {"MS Sans Serif", 700, false}, {"MS Sans Serif", 400, true},
+                 {"DejaVu Sans", 400, false},   {"DejaVu Sans", 700, true},   {"Arial", 400, false}};
+    for (const auto& c : cases) {
+        FontDialogRequest request;
+        request.initial.faceName = c.face;
+        request.initial.pointSize = 8;
+        request.initial.weight = c.weight;
+        request.initial.italic = c.italic;
+        QString shownStyle;
+        QTimer::singleShot(0, [&shownStyle] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            shownStyle = QFontDatabase::styleString(dialog->currentFont());
+            dialog->accept();
+        });
+        const std::optional<FontChoice> chosen = ChooseFont(request);
+        ASSERT_TRUE(chosen.has_value()) << c.face;
+        EXPECT_EQ(chosen->weight, c.weight) << c.face << " shown as " << shownStyle.toStdString();
+        EXPECT_EQ(chosen->italic, c.italic) << c.face << " shown as " << shownStyle.toStdString();
+        EXPECT_EQ(chosen->pointSize, 8) << c.face;
+    }
 }
 
 TEST(CommonDialogs, FilterOfTheClassLibraryBecomesQtFilters) {
