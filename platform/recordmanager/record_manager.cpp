@@ -49,6 +49,10 @@ std::string RecordManagerServerProblem(const std::string& path) {
   return rm::ServerProblem(place.folder);
 }
 
+bool RecordManagerIsThisComputer(const std::string& host) { return rm::IsThisComputer(host); }
+
+bool RecordManagerServerInTheClear(const RecordManagerServer& server) { return rm::ServerInTheClear(server); }
+
 std::string RecordManagerServerText(const RecordManagerServer& server) {
   rm::ServerFolder folder;
   static_cast<RecordManagerServer&>(folder) = server;

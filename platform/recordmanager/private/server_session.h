@@ -175,6 +175,9 @@ class ServerSession {
 
 // Why the last connection to `folder` failed, in a few words and libpq's own
 // ("The server refused the password: ..."); empty after one that worked.
+// See RecordManagerIsThisComputer and RecordManagerServerInTheClear.
+bool IsThisComputer(const std::string& host);
+bool ServerInTheClear(const RecordManagerServer& server);
 std::string ServerProblem(const ServerFolder& folder);
 
 // Logs in to `folder` as a session does, with `password` when one is given,
