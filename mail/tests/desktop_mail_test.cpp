@@ -41,6 +41,21 @@ class DesktopMailTest : public ::testing::Test {
     MailLayer::Instance().StopMailSystem();
   }
 
+  // Hands the item to the desktop's mail program as the mail layer does: 1 when
+  // it was refused. *boxes gets the texts shown.
+  int SendThroughDesktop(MailItem& item, std::vector<std::string>* boxes) {
+    MailAccount account;
+    account.name = "local";
+    MailLayer::Instance().StartWithAccount(account);
+    auto previous = SetMessageBoxAnswerSink([boxes](const MessageBoxRequest& request) {
+      boxes->push_back(request.text);
+      return 1;
+    });
+    const int answer = MailLayer::Instance().SendMailMsgEx(HWND(), item, 1);
+    SetMessageBoxAnswerSink(previous);
+    return answer;
+  }
+
   ProgramStarter previousStarter_;
   UrlOpener previousOpener_;
   std::vector<std::string> started_;
@@ -102,19 +117,11 @@ TEST_F(DesktopMailTest, TheSettingsAndTheOverrideChooseTheEditor) {
 // program, which writes the envelope from it. It is refused with its recipient
 // named, and the program is not started.
 TEST_F(DesktopMailTest, AnAddressWithALineBreakIsNotHandedOver) {
-  MailAccount account;
-  account.name = "local";
-  MailLayer::Instance().StartWithAccount(account);
-  std::vector<std::string> boxes;
-  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
-    boxes.push_back(request.text);
-    return 1;
-  });
   MailItem item;
   AddMailRecipient(item, {"Ann", "ann@example.com", 0, 0, kRecipientTo});
   AddMailRecipient(item, {"Eve", "eve@example.com\r\nBcc: mallory@example.com", 0, 0, kRecipientCc});
-  EXPECT_EQ(MailLayer::Instance().SendMailMsgEx(HWND(), item, 1), 1);
-  SetMessageBoxAnswerSink(previous);
+  std::vector<std::string> boxes;
+  EXPECT_EQ(SendThroughDesktop(item, &boxes), 1);
   EXPECT_TRUE(started_.empty());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("The e-mail address of Eve cannot be used: it holds a line break."), std::string::npos)
@@ -162,19 +169,11 @@ TEST_F(DesktopMailTest, AnAddressCannotAddFieldsToTheMailRequest) {
       EXPECT_NE(fault.find(c.fault), std::string::npos) << c.address << ": " << fault;
   }
 
-  MailAccount account;
-  account.name = "local";
-  MailLayer::Instance().StartWithAccount(account);
-  std::vector<std::string> boxes;
-  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
-    boxes.push_back(request.text);
-    return 1;
-  });
   MailItem item;
   AddMailRecipient(item, {"Ann", "ann@example.com", 0, 0, kRecipientTo});
   AddMailRecipient(item, {"Sales Desk", cases[0].address, 0, 0, kRecipientTo});
-  EXPECT_EQ(MailLayer::Instance().SendMailMsgEx(HWND(), item, 1), 1);
-  SetMessageBoxAnswerSink(previous);
+  std::vector<std::string> boxes;
+  EXPECT_EQ(SendThroughDesktop(item, &boxes), 1);
   EXPECT_TRUE(started_.empty()) << "the mail program is not started";
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("The e-mail address of Sales Desk cannot be used: it holds ?attach="), std::string::npos)
