@@ -274,9 +274,10 @@ int OpenDataFile(DataFileNumber file, int openMode, const char* ownerName, int s
       continue;
     }
     if (!(status == rm::kStatusInvalidOwner && quiet)) {
-      // A folder on a server that cannot be reached, or that refused the login,
-      // says why after the file's name.
-      const bool connection = status == rm::kStatusIoError || status == rm::kStatusPermissionDenied;
+      // A folder on a server that cannot be reached, that refused the login, or
+      // that would be reached without TLS, says why after the file's name.
+      const bool connection = status == rm::kStatusIoError || status == rm::kStatusPermissionDenied ||
+                              status == rm::kStatusAccessDenied;
       const std::string problem =
           connection ? RecordManagerServerProblem(NativePath(d.path).toLocal8Bit().toStdString()) : "";
       ReportRecordError(status, 2, d.displayText, QStringToAnsi(QString::fromUtf8(problem)));

@@ -221,7 +221,8 @@ int ExportEntries(const std::vector<EntryKey>& keys) {
   if (keys.empty()) return 0;
   // Written beside an earlier export of that name, which stays whole until this one
   // is finished (and stays as it was when this one is cancelled or fails).
-  FileReplacement file(QFile::encodeName(QString::fromLocal8Bit(state.fileName.c_str())).toStdString());
+  FileReplacement file(QFile::encodeName(QString::fromLocal8Bit(state.fileName.c_str())).toStdString(),
+                       FileLinks::kFollow);
   if (!file.Open()) {
     ShowErrorMessage(kMessageExportFileNotOpened, state.fileName.c_str());
     return -1;

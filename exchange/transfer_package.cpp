@@ -145,8 +145,10 @@ bool UnpackTransferPackage(const std::string& packagePath, int64_t limit, Unpack
     return false;
   }
   Storage root;
-  if (StorageFile::Parse(bytes.data(), bytes.size(), root) != StorageStatus::kOk) {
-    *error = "not a compound file";
+  if (const StorageStatus parsed = StorageFile::Parse(bytes.data(), bytes.size(), root); parsed != StorageStatus::kOk) {
+    *error = parsed == StorageStatus::kOversized
+                 ? FormatText("its parts claim more bytes than its %lld bytes hold", static_cast<long long>(bytes.size()))
+                 : std::string("not a compound file");
     return false;
   }
   const std::vector<uint8_t>* names = root.Stream(GetText(kPackageNamesStreamText));
@@ -188,7 +190,10 @@ bool UnpackTransferPackage(const std::string& packagePath, int64_t limit, Unpack
   // The files together may take no more than the room there is for them, and a
   // reserve stays for the rest of the computer: a few packed megabytes can claim
   // far more than any disk holds.
-  const int64_t bound = std::min(limit, UnpackRoom(directory));
+  const int64_t room = std::min(limit, UnpackRoom(directory));
+  const int64_t packed = static_cast<int64_t>(bytes.size());
+  const int64_t ratioBound = std::max(kExpansionFloor, kMostExpansion * packed);
+  const int64_t bound = std::min(room, ratioBound);
   int64_t left = bound;
   for (const std::string& file : list) {
     const std::vector<uint8_t>& stream = *root.Stream(file);
@@ -209,6 +214,11 @@ bool UnpackTransferPackage(const std::string& packagePath, int64_t limit, Unpack
     }
     if (!written || result != kImplodeOk) {
       if (!written) *error = "\"" + file + "\" cannot be written";
+      else if (result == kImplodeAborted && bound < room)
+        *error = FormatText("its files expand past %lld bytes, more than %lld times the package's %lld bytes, "
+                            "as no real files do",
+                            static_cast<long long>(bound), static_cast<long long>(kMostExpansion),
+                            static_cast<long long>(packed));
       else if (result == kImplodeAborted) *error = FormatText("its files expand past %lld bytes, more than may be unpacked here",
                           static_cast<long long>(bound));
       else *error = "\"" + file + "\"";

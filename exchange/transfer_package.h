@@ -57,6 +57,11 @@ int MailTransferFolder(HWND owner, const std::string& folder, int32_t messageTex
 inline constexpr int64_t kUnpackLimit = int64_t{1} << 30;
 // Room a package's files leave free on the disk they go to.
 inline constexpr int64_t kUnpackReserve = int64_t{64} << 20;
+// Past kExpansionFloor, a package's files may come to at most this many times
+// the package's own size: real files pack a few times to a few dozen times
+// smaller, while a package made to fill a disk packs hundreds of times.
+inline constexpr int64_t kMostExpansion = 100;
+inline constexpr int64_t kExpansionFloor = int64_t{32} << 20;
 // The room there is for a package's files in the directory: what its disk has
 // free less kUnpackReserve; kUnpackLimit when the disk does not say.
 int64_t UnpackRoom(const std::string& directory);
@@ -70,7 +75,10 @@ struct UnpackedPackage {
 // Unpacks into a new private directory (MakeTransferDirectory). Every name must
 // be the plain file name of one packed stream (no separator, no "..", not
 // absolute, not twice, at most 64 characters), and the files together may not
-// expand past `limit` bytes nor past the room there is for them (UnpackRoom).
+// expand past `limit` bytes, past the room there is for them (UnpackRoom), nor
+// past kMostExpansion times the package's size (when that is more than
+// kExpansionFloor). A compound file whose streams claim more bytes than it
+// holds is refused before any of them is read.
 // Each file is expanded into its file in pieces. True when every file came out
 // whole; else false with *error, and the directory removed again.
 bool UnpackTransferPackage(const std::string& packagePath, int64_t limit, UnpackedPackage* out, std::string* error);

@@ -61,6 +61,7 @@ constexpr int32_t kNoSlotText = 33835;
 constexpr int32_t kIncompleteTableText = 33836;
 constexpr int32_t kFolderInUseText = 33837;
 constexpr int32_t kAnotherUserText = 33838;
+constexpr int32_t kLinkRefusedText = 33843;
 constexpr int32_t kErrorCaptionText = 41;
 constexpr int32_t kRebuildKeysText = 1149;
 
@@ -114,10 +115,26 @@ std::string HeaderBytes(const std::string& text) {
   return text + std::string(kHeaderSignature, sizeof kHeaderSignature);
 }
 
+// A link is left alone: changing its permissions would change those of the file
+// it names, which in a backup directory others can write to may be any file of
+// the user's. Only the owner's write permission comes back, for the file to be
+// replaced or removed.
 void MakeReadOnly(const std::string& path, bool readOnly) {
   std::error_code ignored;
-  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+  if (fs::is_symlink(fs::symlink_status(path, ignored))) return;
+  fs::permissions(path,
+                  readOnly ? fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write
+                           : fs::perms::owner_write,
                   readOnly ? fs::perm_options::remove : fs::perm_options::add, ignored);
+}
+
+// A file that could not be made or written: a symbolic link at its name says so,
+// any other failure is told with `message`.
+void ReportUnwritable(int message, int severity, const std::string& path, int error) {
+  if (IsRefusedLink(error))
+    ShowErrorMessage(kLinkRefusedText, path.c_str());
+  else
+    ReportError(message, message, severity, path.c_str());
 }
 
 // The record count in a file's statistics as the record manager states them.
@@ -234,13 +251,19 @@ IndexFile ReadIndexFile(const std::string& path) {
     index.state = IndexState::kShort;
     return index;
   }
-  std::string rest;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) rest.append(chunk, n);
-  index.state = IndexState::kRead;
-  if (rest.empty()) return index;
+  // After the record comes the manifest, which lists at most every table of a
+  // folder once: an index holding more is no index of a set, and is not read
+  // further (a crafted one of gigabytes would otherwise be taken whole).
   ManifestHead head{};
   const size_t digest = 32;
+  const size_t longest = sizeof head + FolderBackupTables().size() * sizeof(ManifestEntry) + digest;
+  std::string rest;
+  char chunk[4096];
+  for (size_t n; rest.size() <= longest && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    rest.append(chunk, n);
+  if (rest.size() > longest) return index.state = IndexState::kDamaged, index;
+  index.state = IndexState::kRead;
+  if (rest.empty()) return index;
   if (rest.size() < sizeof head + digest) return index.state = IndexState::kDamaged, index;
   std::memcpy(&head, rest.data(), sizeof head);
   const size_t listed = sizeof head + size_t{head.count} * sizeof(ManifestEntry);
@@ -383,9 +406,11 @@ bool BackupWriter::CloseDisk(int16_t lastDisk, bool keep) {
                      static_cast<int16_t>(now.time().minute()), static_cast<int16_t>(now.time().second()),
                      static_cast<int16_t>(disk_), lastDisk};
   const std::string indexPath = directory_ + kBackupIndexFileName;
+  int error = 0;
   if (!ReplaceFileContents(indexPath,
-                           IndexBytes(Text(kIndexHeaderText) + FormatText(Text(kIndexDiskText), disk_), record, entries))) {
-    ReportError(kWriteError, kWriteError, 3, indexPath.c_str());
+                           IndexBytes(Text(kIndexHeaderText) + FormatText(Text(kIndexDiskText), disk_), record, entries),
+                           &error)) {
+    ReportUnwritable(kWriteError, 3, indexPath, error);
     return false;
   }
   MakeReadOnly(indexPath, true);
@@ -413,6 +438,14 @@ bool BackupWriter::BeginDisk() {
   }
   directory_ = WithSeparator(medium_.DirectoryOf(disk_));
   SettleBackupDirectory(directory_);
+  // The index is written last; a link at its name is refused before any table
+  // file of the disk takes an old one's place.
+  const std::string indexPath = directory_ + kBackupIndexFileName;
+  std::error_code ignored;
+  if (fs::is_symlink(fs::symlink_status(indexPath, ignored))) {
+    ShowErrorMessage(kLinkRefusedText, indexPath.c_str());
+    return false;
+  }
   diskOpen_ = true;
   // What the index file takes on the disk.
   diskBytes_ += static_cast<int64_t>(sizeof(IndexRecord) + 64 + sizeof(ManifestHead) + 32 +
@@ -428,7 +461,7 @@ bool BackupWriter::StartPart(size_t row, int part) {
     part_ = std::make_unique<FileReplacement>(path);
     partBytes_ = 0;
     if (!part_->Open()) {
-      ReportError(kOpenError, kOpenError, 3, path.c_str());
+      ReportUnwritable(kOpenError, 3, path, part_->Error());
       part_.reset();
       return false;
     }

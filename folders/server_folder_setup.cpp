@@ -111,25 +111,7 @@ int ReplaceOwnerOnly(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-bool IsThisComputer(const std::string& host) {
-  if (host.empty() || host[0] == '/' || host[0] == '@') return true;
-  if (host == "localhost" || host == "localhost." || host == "::1" || host == "[::1]") return true;
-  // 127.0.0.0/8, written as four decimal parts.
-  if (host.rfind("127.", 0) != 0) return false;
-  int parts = 0;
-  size_t at = 0;
-  while (at <= host.size()) {
-    size_t end = host.find('.', at);
-    if (end == std::string::npos) end = host.size();
-    const std::string part = host.substr(at, end - at);
-    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(part) > 255)
-      return false;
-    ++parts;
-    at = end + 1;
-  }
-  return parts == 4;
-}
+bool IsThisComputer(const std::string& host) { return RecordManagerIsThisComputer(host); }
 
 int ServerFolderRefusal(const RecordManagerServer& server, const std::string& password) {
   if (server.server.empty()) return kNoServerText;
@@ -145,7 +127,7 @@ int ServerFolderRefusal(const RecordManagerServer& server, const std::string& pa
   for (const char* mode : kServerTlsModes) offered = offered || server.sslmode == mode;
   if (!offered) return kUnknownTlsText;
   // Without TLS the password and every record cross the network in the clear.
-  if (server.sslmode == "disable" && !IsThisComputer(server.server)) return kNoTlsText;
+  if (RecordManagerServerInTheClear(server)) return kNoTlsText;
   if (HasLineBreak(password)) return kPasswordLineText;
   return 0;
 }

@@ -40,10 +40,10 @@ std::string DownloadedBytesLine(std::uint64_t total) {
 }
 
 DownloadResult DownloadToFile(QNetworkAccessManager& network, const QUrl& url, const std::string& path,
-                              const std::function<bool(std::uint64_t total)>& step) {
+                              const std::function<bool(std::uint64_t total)>& step, FileLinks links) {
   // A file of that name stays whole until the download is; a cancelled or failed
   // one leaves it as it was.
-  FileReplacement file(path);
+  FileReplacement file(path, links);
   if (!file.Open()) return DownloadResult::kNoFile;
   QNetworkReply* reply = network.get(RequestFor(url));
   std::uint64_t total = 0;

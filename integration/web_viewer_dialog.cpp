@@ -52,7 +52,7 @@ bool SomeoneAnswers() {
 // The download under the busy window: line 3 the file, line 4 the running total;
 // Cancel is seen between blocks.
 DownloadResult DownloadWithBusyWindow(HWND owner, QNetworkAccessManager& network, const QUrl& link,
-                                      const std::string& path) {
+                                      const std::string& path, FileLinks links) {
   BeginBusy(owner, nullptr, kDownloadSteps, kBusyWithCancel);
   SetBusyText(1, GetText(kDownloadingText));
   SetBusyText(2, GetText(kWaitText));
@@ -60,7 +60,7 @@ DownloadResult DownloadWithBusyWindow(HWND owner, QNetworkAccessManager& network
   const DownloadResult result = DownloadToFile(network, link, path, [](std::uint64_t total) {
     SetBusyText(4, DownloadedBytesLine(total).c_str());
     return PumpBusyMessages() == 0;
-  });
+  }, links);
   EndBusy(owner);
   return result;
 }
@@ -95,7 +95,9 @@ ProspectOutcome DownloadProspectFile(HWND owner, QNetworkAccessManager& network,
     if (!chosen || chosen->empty()) return ProspectOutcome::kNothing;
     target = *chosen;
   }
-  if (DownloadWithBusyWindow(owner, network, link, target) != DownloadResult::kDone) {
+  // A file the user chose may be a link to where the user wants it.
+  if (DownloadWithBusyWindow(owner, network, link, target, import ? FileLinks::kRefuse : FileLinks::kFollow) !=
+      DownloadResult::kDone) {
     QFile::remove(QString::fromStdString(target));
     return ProspectOutcome::kNothing;
   }

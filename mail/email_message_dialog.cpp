@@ -256,7 +256,7 @@ bool SaveAttachmentAs(HWND owner, const EmailMessage& message, int index, const 
     return false;
   }
   // A file of the target's name stays whole until the copy is.
-  FileReplacement out(target);
+  FileReplacement out(target, FileLinks::kFollow);
   if (!out.Open()) {
     MessageBox(owner, target + Text(kInvalidPathText), Text(kCaptionText), MB_OK | MB_ICONSTOP);
     return false;

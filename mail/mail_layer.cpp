@@ -162,7 +162,7 @@ int MailLayer::SendMailMsgEx(HWND parent, MailItem& item, int mode) {
   // The desktop's mail program writes and sends the message itself, to the
   // addresses it is given.
   if (mode == 1) {
-    if (const std::string bad = FirstBadRecipientAddress(item); !bad.empty()) {
+    if (const std::string bad = FirstBadDesktopRecipient(item); !bad.empty()) {
       ShowErrorMessage(kSendFailedText, bad);
       return 1;
     }

@@ -10,6 +10,7 @@ int StorageResultCode(StorageStatus status) {
     case StorageStatus::kMediumFull: return 0x0070;       // STG_E_MEDIUMFULL
     case StorageStatus::kNotCompoundFile: return 0x00FB;  // STG_E_INVALIDHEADER
     case StorageStatus::kInvalidName: return 0x00FC;      // STG_E_INVALIDNAME
+    case StorageStatus::kOversized: return 0x0109;        // STG_E_DOCFILECORRUPT
     case StorageStatus::kFailed: return 0x4005;           // E_FAIL
   }
   return 0x4005;

@@ -514,7 +514,7 @@ int ExportUserFieldDefinitions(const FieldCommandArguments& arguments) {
   const std::string* path = Argument(arguments, 2);
   if (!path || path->empty()) return kCommandBadFirstArgument;
   // An export replaces a file of its name only when it is whole.
-  FileReplacement file(Cut(*path, kLongestCommandPath));
+  FileReplacement file(Cut(*path, kLongestCommandPath), FileLinks::kFollow);
   if (!file.Open()) return kCommandBadFirstArgument;
   FileOpen open(kDefinitionFile);
   if (open.status) return open.status;
@@ -536,7 +536,7 @@ int ExportTableFieldValues(const FieldCommandArguments& arguments) {
   if (!fieldName) return kCommandBadFirstArgument;
   const std::string* path = Argument(arguments, 3);
   if (!path || path->empty()) return kCommandBadSecondArgument;
-  FileReplacement file(Cut(*path, kLongestCommandPath));
+  FileReplacement file(Cut(*path, kLongestCommandPath), FileLinks::kFollow);
   if (!file.Open()) return kCommandBadSecondArgument;
   FileOpen open(kDefinitionFile);
   if (open.status) return open.status;

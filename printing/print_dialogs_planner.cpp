@@ -216,7 +216,8 @@ bool WritePlannerSetting(int sectionText, int keyText, const std::string& value)
   const std::string section = TextOf(sectionText);
   const std::string changed = SetProfileValue(ReadFile(), section, TextOf(keyText), value);
   // The whole settings file is written anew: a cut must leave the old one whole.
-  return ReplaceFileContents(QFile::encodeName(NativePath(PlannerSettingsPath().c_str())).toStdString(), changed);
+  return ReplaceFileContents(QFile::encodeName(NativePath(PlannerSettingsPath().c_str())).toStdString(), changed,
+                             nullptr, FileLinks::kFollow);
 }
 
 // ---- Layouts and printer -------------------------------------------------------------------

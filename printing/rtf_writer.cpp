@@ -149,7 +149,8 @@ void SetRtfDefaultPointSize(int points) { rtf.defaultPoints = points; }
 
 bool OpenRtfFile(const std::string& path) {
   if (rtf.file) return false;
-  rtf.replacement = std::make_unique<FileReplacement>(QFile::encodeName(AnsiToQString(path)).toStdString());
+  rtf.replacement =
+      std::make_unique<FileReplacement>(QFile::encodeName(AnsiToQString(path)).toStdString(), FileLinks::kFollow);
   rtf.file = rtf.replacement->Open() ? rtf.replacement->Stream() : nullptr;
   if (!rtf.file) {
     rtf.replacement.reset();

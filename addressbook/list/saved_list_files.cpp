@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 #include <cstdlib>
+#include <unistd.h>
 #include <set>
 
 #include "addressbook/list/saved_entry_lists.h"
@@ -30,6 +32,15 @@ std::string LineOf(const EntryKey& key)
 {
     return FieldText(key.IDentification, sizeof key.IDentification) + "," + std::to_string(key.Contact_Number) +
            "\r\n";
+}
+
+// "/...", "\\...", "\\server\share\..." or "C:\...": a path that does not depend on
+// the current folder.
+bool IsFullPath(const std::string& name)
+{
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;
+    return name.size() > 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
+           (name[2] == '/' || name[2] == '\\');
 }
 
 bool IsNumber(const std::string& text, long low, long high, long* value)
@@ -100,31 +111,41 @@ std::string ListExportDirectory()
     return ProgramPath(info.absolutePath() + "/" + kExportFolderName);
 }
 
-std::string CommandListFilePath(const std::string& name)
+std::string CommandListFilePath(const std::string& name, ListFileNamer* namer)
 {
     if (name.empty() || name.size() > kListFileNameLength) return {};
+    if (IsFullPath(name)) {
+        if (namer) *namer = ListFileNamer::kCommandPath;
+        return name;
+    }
     if (name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..") return {};
     const std::string folder = ListExportDirectory();
     if (folder.empty()) return {};
+    if (namer) *namer = ListFileNamer::kCommandExport;
     return folder + "/" + name;
 }
 
 void ForgetCreatedListFiles() { CreatedFiles().clear(); }
 
-int WriteListFile(const std::string& path, const std::string& text, bool byCommand)
+int WriteListFile(const std::string& path, const std::string& text, ListFileNamer namer)
 {
     // A command answers its caller with a code: no box waits for a user there.
     const auto report = [&](int message) {
-        if (!byCommand) ShowInfoMessage(message, path.c_str());
+        if (namer == ListFileNamer::kDialog) ShowInfoMessage(message, path.c_str());
     };
     const QString native = NativePath(path.c_str());
-    // The list goes beside a file of that name and takes its place only whole.
-    FileReplacement file(QFile::encodeName(native).toStdString());
-    if (byCommand) {
+    // The list goes beside a file of that name and takes its place only whole. A
+    // name the user gave may be a link to where the user keeps the file; in the
+    // shared export directory a link is refused, since another member may have
+    // planted it there to have this user's file written over.
+    const bool shared = namer == ListFileNamer::kCommandExport;
+    FileReplacement file(QFile::encodeName(native).toStdString(), shared ? FileLinks::kRefuse : FileLinks::kFollow);
+    if (shared) {
         const QString folder = QFileInfo(native).absolutePath();
         if (!QDir().mkpath(folder)) return kListFileCannotCreate;
         const bool ours = CreatedFiles().count(path) != 0;
-        if (!ours && QFileInfo::exists(native)) return kListFileCannotCreate;
+        // A dangling link "exists" for this look too.
+        if (!ours && (QFileInfo::exists(native) || QFileInfo(native).isSymLink())) return kListFileCannotCreate;
         if (!file.Open()) return kListFileCannotCreate;
         CreatedFiles().insert(path);
     } else if (!file.Open()) {
@@ -151,26 +172,26 @@ bool ReadListFile(const std::string& path, std::string* bytes, bool report)
     return true;
 }
 
-int ExportSavedList(int number, const std::string& path, bool byCommand)
+int ExportSavedList(int number, const std::string& path, ListFileNamer namer)
 {
     std::vector<EntryKey> keys;
     if (ReadSavedList(number, nullptr, &keys) != 0) {
-        if (!byCommand) ShowInfoMessage(kMessageListUnreadable, number);
+        if (namer == ListFileNamer::kDialog) ShowInfoMessage(kMessageListUnreadable, number);
         return kListFileListUnreadable;
     }
-    return WriteListFile(path, FormatListFile(keys), byCommand);
+    return WriteListFile(path, FormatListFile(keys), namer);
 }
 
-int ExportCurrentList(EntryListWindow& window, const std::string& path, bool byCommand)
+int ExportCurrentList(EntryListWindow& window, const std::string& path, ListFileNamer namer)
 {
-    return WriteListFile(path, FormatListFile(ListRowKeys(window)), byCommand);
+    return WriteListFile(path, FormatListFile(ListRowKeys(window)), namer);
 }
 
-int ExportSavedListNames(const std::string& path, bool byCommand)
+int ExportSavedListNames(const std::string& path, ListFileNamer namer)
 {
     std::string text;
     for (const SavedListHead& head : ListVisibleSavedLists()) text += head.name + "\r\n";
-    return WriteListFile(path, text, byCommand);
+    return WriteListFile(path, text, namer);
 }
 
 int ImportListFile(EntryListWindow& window, const std::string& path, bool report)
@@ -217,12 +238,22 @@ int CheckCatalogListArguments(int operation, const CatalogListArguments& a)
         if (exists != (needs.name == 1)) return 3;
     }
     if (needs.file) {
-        const std::string path = CommandListFilePath(a.file);
+        ListFileNamer namer = ListFileNamer::kCommandExport;
+        const std::string path = CommandListFilePath(a.file, &namer);
         if (path.empty()) return 4;
-        const bool exists = QFileInfo::exists(NativePath(path.c_str()));
-        // A file to write must be new, or one a command wrote itself: nothing is
-        // created or deleted to find that out.
-        if (needs.file == 1 ? !exists : (exists && !CreatedFiles().count(path))) return 4;
+        const QFileInfo info(NativePath(path.c_str()));
+        const bool exists = info.exists();
+        // Nothing is created or deleted to find out whether a file can be written.
+        // In the export directory a file to write must be new, or one a command
+        // wrote itself; a full path needs a folder that takes files, and no folder
+        // of the file's name.
+        if (needs.file == 1) {
+            if (!exists) return 4;
+        } else if (namer == ListFileNamer::kCommandExport) {
+            if ((exists || info.isSymLink()) && !CreatedFiles().count(path)) return 4;
+        } else if (info.isDir() || ::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) != 0) {
+            return 4;
+        }
     }
     if (needs.type && !IsNumber(a.type, 0, kCommandTypeMax, nullptr)) return 5;
     if (needs.flag && !IsNumber(a.flag, 0, 1, nullptr)) return 6;
@@ -234,7 +265,8 @@ int RunSavedListCommand(EntryListWindow* window, int operation, const CatalogLis
     const int bad = CheckCatalogListArguments(operation, a);
     if (bad != -1) return -bad - 99;
     const bool file = a.kind == "1";
-    const std::string path = CommandListFilePath(a.file);
+    ListFileNamer namer = ListFileNamer::kCommandExport;
+    const std::string path = CommandListFilePath(a.file, &namer);
     const int type = a.type == "1" ? 1 : 0;
     int number = 0;
     int result = 0;
@@ -257,10 +289,10 @@ int RunSavedListCommand(EntryListWindow* window, int operation, const CatalogLis
             result = window ? SaveListAsNew(*window, a.name, type, &number) : -100;
         }
         break;
-    case 4: result = ExportSavedList(FindSavedList(a.name), path, true); break;
+    case 4: result = ExportSavedList(FindSavedList(a.name), path, namer); break;
     default:
         if (!window) return -100;
-        result = ExportCurrentList(*window, path, true);
+        result = ExportCurrentList(*window, path, namer);
         break;
     }
     if (result == 0 && (operation == 2 || operation == 3) && a.flag == "1" && number) SetLastUsedListNumber(number);
@@ -279,10 +311,11 @@ int RunSavedListCommand(EntryListWindow* window, int operation, const CatalogLis
 
 int CreateListToFileCommand(const std::string& name)
 {
-    const std::string path = CommandListFilePath(name);
+    ListFileNamer namer = ListFileNamer::kCommandExport;
+    const std::string path = CommandListFilePath(name, &namer);
     if (path.empty()) return -101;
     // The writer's own codes would read as a data file's status: a file that
     // cannot be made, or not written whole, is the command's file argument at fault.
-    const int result = ExportSavedListNames(path, true);
+    const int result = ExportSavedListNames(path, namer);
     return result == kListFileCannotCreate || result == kListFileWriteFailed ? -101 : result;
 }

@@ -8,11 +8,17 @@
 // comma is the entry id when it has 1 to 23 characters; the decimal number after
 // it is the contact number, 0 when there is none or it is no number below 65,536.
 //
-// Files named by a command are taken only inside the folder's export directory
-// (a plain file name of at most 79 characters, created there when missing); a
-// command never replaces a file that it did not create itself in this run, and
-// proves nothing by deleting. Files the user picks in a file dialog may lie
-// anywhere and be replaced (the dialog asked).
+// A command's file argument (at most 79 characters) is a full path or a plain
+// file name. A full path ("/...", "C:\...", "\\server\share\...") is taken as the
+// caller names it: the caller is the user, who may write there anyway, so the
+// file is made or replaced there (a link there is followed) and only a file that
+// cannot be made or written is refused. A plain name goes into the folder's
+// export directory, which the members of a workgroup share (created there when
+// missing); there a command never replaces a file that it did not create itself
+// in this run, never writes through a symbolic link, and proves nothing by
+// deleting. A relative path with a folder in it names neither and is refused.
+// Files the user picks in a file dialog may lie anywhere and be replaced (the
+// dialog asked).
 
 #include <string>
 #include <string_view>
@@ -40,9 +46,18 @@ std::string FormatListFile(const std::vector<EntryKey>& keys);
 
 // The folder's export directory (data folder + "Export").
 std::string ListExportDirectory();
-// Where a command's file name leads: the path inside the export directory, or ""
-// when the name is empty, too long, or holds a folder, a drive or "..".
-std::string CommandListFilePath(const std::string& name);
+// Who named a list file, which decides how it is written (see above).
+enum class ListFileNamer {
+  kDialog,         // the user, in a file dialog: failures are shown
+  kCommandPath,    // a command, by a full path: failures are answered
+  kCommandExport,  // a command, by a plain name in the export directory
+};
+
+// Where a command's file argument leads: the full path as given, or the path of
+// a plain name inside the export directory (*namer says which); "" when the
+// argument is empty, too long, or a relative path holding a folder, a drive or
+// "..".
+std::string CommandListFilePath(const std::string& name, ListFileNamer* namer = nullptr);
 // Forgets the files that the commands created (a new folder, or the tests).
 void ForgetCreatedListFiles();
 
@@ -53,19 +68,18 @@ inline constexpr int kListFileWriteFailed = 2;
 inline constexpr int kListFileListUnreadable = 3;
 inline constexpr int kListFileCannotRead = 4;
 
-// Writes the text to path. byCommand: only a new file or one a command created
-// in this run is written, and failures are answered, not shown; otherwise they
-// are reported to the user.
-int WriteListFile(const std::string& path, const std::string& text, bool byCommand);
+// Writes the text to path as its namer allows (see ListFileNamer); a command's
+// failures are answered, not shown.
+int WriteListFile(const std::string& path, const std::string& text, ListFileNamer namer);
 // The bytes of a list file; false (reported when asked) when it cannot be read.
 bool ReadListFile(const std::string& path, std::string* bytes, bool report);
 
 // A saved list to a file; a list that cannot be read writes nothing and says so.
-int ExportSavedList(int number, const std::string& path, bool byCommand);
+int ExportSavedList(int number, const std::string& path, ListFileNamer namer);
 // The list window's rows (the marked ones when any is marked) to a file.
-int ExportCurrentList(EntryListWindow& window, const std::string& path, bool byCommand);
+int ExportCurrentList(EntryListWindow& window, const std::string& path, ListFileNamer namer);
 // The names of the lists the user sees (not the last-session list), one a line.
-int ExportSavedListNames(const std::string& path, bool byCommand);
+int ExportSavedListNames(const std::string& path, ListFileNamer namer);
 // A list file shown in the list window; the rows shown, -1 when unreadable.
 int ImportListFile(EntryListWindow& window, const std::string& path, bool report = true);
 // A list file stored over list `number` (0: as a new list named `name` of that

@@ -128,7 +128,7 @@ struct ListsDialog {
         const int number = SelectedNumber();
         if (!number) return;
         const std::optional<std::string> path = GetSaveFileName(FileRequest(true));
-        if (path) ExportSavedList(number, *path, false);
+        if (path) ExportSavedList(number, *path, ListFileNamer::kDialog);
     }
     void Import()
     {

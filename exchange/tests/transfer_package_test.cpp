@@ -12,19 +12,12 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's allocator interface (its header is not installed).
-extern "C" {
-size_t __sanitizer_get_current_allocated_bytes();
-int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                              void (*free_hook)(const volatile void*));
-}
-#endif
-
 #include "core/text_store.h"
 #include "platform/implode/implode.h"
 #include "platform/ole/compound_storage.h"
+#include "platform/ole/tests/ole_test_support.h"
 #include "platform/tests/debian_python.h"
+#include "platform/tests/heap_peak.h"
 #include "platform/ui/message_box.h"
 #include "folders/tests/folders_fixture.h"
 
@@ -178,26 +171,10 @@ TEST_F(TransferPackageTest, CraftedPackagesAreRefusedAndWriteNothing) {
   for (const QString& name : after) EXPECT_FALSE(name.endsWith(".d")) << name.toStdString();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The most the heap held while watched.
-std::atomic<bool> watchingHeap{false};
-std::atomic<size_t> heapPeak{0};
-void WatchAllocation(const volatile void*, size_t) {
-  if (!watchingHeap) return;
-  const size_t now = __sanitizer_get_current_allocated_bytes();
-  size_t peak = heapPeak;
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-  }
-}
-void WatchFree(const volatile void*) {}
-#endif
-
 // Fault guarded: each file was expanded whole in memory before it was written, so
 // a package of a few packed megabytes took a gigabyte of memory.
 TEST_F(TransferPackageTest, FilesAreExpandedInPiecesNotHeldWhole) {
-#if !defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the heap is watched through the address sanitizer";
-#else
+  if (!heap_peak::kWatched) GTEST_SKIP() << "the heap is watched through the address sanitizer";
   constexpr size_t kPlainSize = size_t{24} << 20;
   std::string package;
   {
@@ -213,20 +190,75 @@ TEST_F(TransferPackageTest, FilesAreExpandedInPiecesNotHeldWhole) {
     package = Path(dir_, "BIG.MDE");
     WriteBytes(package, std::string(bytes.begin(), bytes.end()));
   }
-  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(&WatchAllocation, &WatchFree) != 0;
-  ASSERT_TRUE(hooked);
   UnpackedPackage out;
   std::string error;
-  const size_t before = __sanitizer_get_current_allocated_bytes();
-  heapPeak = before;
-  watchingHeap = true;
-  const bool unpacked = UnpackTransferPackage(package, kUnpackLimit, &out, &error);
-  watchingHeap = false;
+  bool unpacked = false;
+  const size_t growth =
+      heap_peak::GrowthDuring([&] { unpacked = UnpackTransferPackage(package, kUnpackLimit, &out, &error); });
   ASSERT_TRUE(unpacked) << error;
-  EXPECT_LT(heapPeak - before, kPlainSize / 4);
+  EXPECT_LT(growth, kPlainSize / 4);
   EXPECT_EQ(QFileInfo(QString::fromStdString(out.directory + "BIG.DAT")).size(), static_cast<qint64>(kPlainSize));
   QDir(QString::fromStdString(out.directory)).removeRecursively();
-#endif
+}
+
+// Regression: a package whose compound file pointed many stream entries at the
+// same stored data was read whole (600 streams of 2 MiB from 2.2 MB took 1.3 GB,
+// and a larger one ended the program), and one that expanded 146 times was
+// unpacked. The first is refused before its streams are read, the second once its
+// files expand past a hundred times the package.
+TEST_F(TransferPackageTest, PackagesThatClaimFarMoreThanTheyHoldAreRefused) {
+  const std::string names = GetText(kPackageNamesStreamText);
+  {
+    Storage root;
+    std::vector<uint8_t> stored(1 << 20, 0x5A);
+    root.WriteStream("DATA.DAT", stored);
+    std::string list("DATA.DAT\0", 9);
+    for (int i = 0; i < 200; ++i) {
+      const std::string name = "COPY" + std::to_string(i) + ".DAT";
+      root.WriteStream(name, {1});
+      list += name + std::string(1, '\0');
+    }
+    root.WriteStream(names, std::vector<uint8_t>(list.begin(), list.end()));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(StorageFile::Serialize(root, &bytes), StorageStatus::kOk);
+    ASSERT_EQ(AliasStreams(bytes, "DATA.DAT", "COPY"), 200);
+    const std::string package = Path(dir_, "ALIASED.MDE");
+    WriteBytes(package, std::string(bytes.begin(), bytes.end()));
+    UnpackedPackage out;
+    std::string error;
+    bool unpacked = true;
+    const size_t growth =
+        heap_peak::GrowthDuring([&] { unpacked = UnpackTransferPackage(package, kUnpackLimit, &out, &error); });
+    EXPECT_FALSE(unpacked);
+    EXPECT_NE(error.find("claim more bytes than its " + std::to_string(bytes.size()) + " bytes hold"),
+              std::string::npos)
+        << error;
+    if (heap_peak::kWatched) EXPECT_LT(growth, 4 * bytes.size()) << "200 MiB claimed";
+    EXPECT_TRUE(out.directory.empty());
+  }
+  {
+    // Zeros pack far more than a hundred times smaller.
+    constexpr size_t kPlainSize = size_t{40} << 20;
+    const std::vector<uint8_t> plain(kPlainSize, 0);
+    std::vector<uint8_t> packed;
+    ASSERT_EQ(ImplodeBytes(plain.data(), plain.size(), kImplodeBinary, kImplodeDictionary1k, &packed), kImplodeOk);
+    Storage root;
+    const std::string list("ZEROS.DAT\0", 10);
+    root.WriteStream(names, std::vector<uint8_t>(list.begin(), list.end()));
+    root.WriteStream("ZEROS.DAT", std::move(packed));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(StorageFile::Serialize(root, &bytes), StorageStatus::kOk);
+    ASSERT_LT(kMostExpansion * static_cast<int64_t>(bytes.size()), static_cast<int64_t>(kPlainSize));
+    const std::string package = Path(dir_, "ZEROS.MDE");
+    WriteBytes(package, std::string(bytes.begin(), bytes.end()));
+    UnpackedPackage out;
+    std::string error;
+    EXPECT_FALSE(UnpackTransferPackage(package, kUnpackLimit, &out, &error));
+    EXPECT_NE(error.find("more than 100 times the package's " + std::to_string(bytes.size()) + " bytes"),
+              std::string::npos)
+        << error;
+    EXPECT_TRUE(out.directory.empty());
+  }
 }
 
 TEST_F(TransferPackageTest, SentPackageIsTheMailsOneAttachment) {

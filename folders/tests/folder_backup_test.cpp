@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "platform/recordmanager/record_manager.h"
 #include "platform/files/tests/replacement_cuts.h"
 #include "platform/recordmanager/tests/test_server.h"
+#include "platform/tests/heap_peak.h"
 
 namespace fs = std::filesystem;
 
@@ -656,3 +658,82 @@ TEST_F(FolderBackupTest, ABackupCutBeforeItsIndexIsRefusedAsIncomplete) {
 }
 
 }  // namespace
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status {};
+  ::stat(path.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+}  // namespace
+
+// Regression: a link another member of the workgroup planted in the backup
+// directory had the backup write over (or make) the file it named, and a planted
+// leftover's name had that file's permissions opened to everyone. Links at the
+// backup's names are refused, named in the message, and what they name stays.
+TEST_F(FolderBackupTest, LinksPlantedInTheBackupDirectoryAreRefused) {
+  const std::string home = Folder("home");
+  const std::string victim = home + "/.vimrc";
+  const std::string missing = home + "/.bash_login";
+  const struct {
+    const char* what;
+    const char* name;
+    std::string target;
+  } links[] = {
+      {"a table's file linked to a file of the user's", "KVZN.SAV", victim},
+      {"a table's file linked to nothing", "KVZN.SAV", missing},
+      {"the index linked to a file of the user's", "KVZ.SAV", victim},
+      {"the index linked to nothing", "KVZ.SAV", missing},
+  };
+  int round = 0;
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.what);
+    { std::ofstream(victim) << "set nocompatible\n"; }
+    ::chmod(victim.c_str(), 0600);
+    const std::string directory = Folder("backup" + std::to_string(++round));
+    const std::string planted = directory + "/" + link.name;
+    ASSERT_EQ(::symlink(link.target.c_str(), planted.c_str()), 0);
+    boxes_.clear();
+    BackupRun run;
+    EXPECT_EQ(BackUpFolderTables(AllRows(), Medium(directory), run), 1);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_NE(boxes_.back().text.find(planted + " is a symbolic link"), std::string::npos) << boxes_.back().text;
+    EXPECT_TRUE(fs::is_symlink(planted));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "set nocompatible\n");
+    EXPECT_FALSE(fs::exists(missing));
+  }
+
+  // A leftover of a cut backup is removed; a link of that name goes, and the
+  // file it named keeps its permissions.
+  const std::string directory = Folder("backup-leftover");
+  ASSERT_EQ(::symlink(victim.c_str(), (directory + "/KVZN.SAV.previous").c_str()), 0);
+  BackupRun run;
+  EXPECT_EQ(BackUpFolderTables(AllRows(), Medium(directory), run), 0) << LastBox();
+  EXPECT_EQ(ModeOf(victim), 0600u);
+  EXPECT_FALSE(fs::is_symlink(directory + "/KVZN.SAV.previous"));
+}
+
+// Regression: an index of gigabytes was read whole and ended the restore with
+// std::bad_alloc. An index longer than a set's can be is refused as damaged.
+TEST_F(FolderBackupTest, AnIndexLongerThanASetsIsRefusedAsDamaged) {
+  BackupMedium medium = Medium(Folder("backup"));
+  BackupRun run;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0);
+  const std::string index = medium.directory + "/KVZ.SAV";
+  fs::permissions(index, fs::perms::owner_write, fs::perm_options::add);
+  // Sparse: three gibibytes that take no room on the disk.
+  fs::resize_file(index, uint64_t{3} << 30);
+  boxes_.clear();
+  BackupRun restore;
+  int restored = 0;
+  const size_t growth =
+      heap_peak::GrowthDuring([&] { restored = RestoreFolderTables(AllRows(), medium, false, restore); });
+  EXPECT_EQ(restored, 1);
+  if (heap_peak::kWatched) EXPECT_LT(growth, size_t{64} << 20) << "the index is not taken whole";
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(LastBox().find(index + " is damaged"), std::string::npos) << LastBox();
+  EXPECT_EQ(ChangedFiles(), "");
+}

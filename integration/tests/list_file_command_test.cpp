@@ -39,9 +39,12 @@ class ListFileCommandTest : public EntryFolderTest {
   std::string folder_;
 };
 
-// Fault guarded: a file the command may not make answered 1, which the caller
-// showed as a data file's status text.
+// Faults guarded: a file the command may not make answered 1, which the caller
+// showed as a data file's status text; and any full path answered -101, so a
+// macro could not write the list where its user asked.
 TEST_F(ListFileCommandTest, AFileThatCannotBeMadeIsTheFileArgumentsFault) {
+  const std::string elsewhere = folder_ + "/../elsewhere";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(elsewhere)));
   const struct {
     const char* what;
     std::string file;
@@ -51,6 +54,8 @@ TEST_F(ListFileCommandTest, AFileThatCannotBeMadeIsTheFileArgumentsFault) {
       {"no file", "", DdeArgumentError(2)},
       {"a file outside the export folder", "../outside.txt", DdeArgumentError(2)},
       {"a new file", "names.txt", 0},
+      {"a full path the caller names", elsewhere + "/names.txt", 0},
+      {"a full path into no folder", elsewhere + "/none/names.txt", DdeArgumentError(2)},
   };
   for (const auto& c : cases) {
     DdeConversation conversation;
@@ -65,6 +70,7 @@ TEST_F(ListFileCommandTest, AFileThatCannotBeMadeIsTheFileArgumentsFault) {
   EXPECT_EQ(foreign.readAll().toStdString(), "keep me");
   EXPECT_TRUE(QFile::exists(QString::fromStdString(folder_ + "/names.txt")));
   EXPECT_FALSE(QFile::exists(QString::fromStdString(folder_ + "/../outside.txt")));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(elsewhere + "/names.txt")));
 }
 
 }  // namespace

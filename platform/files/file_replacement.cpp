@@ -59,7 +59,7 @@ int StreamClose(void* cookie) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {}
+FileReplacement::FileReplacement(std::string path, FileLinks links) : path_(std::move(path)), links_(links) {}
 
 FileReplacement::~FileReplacement() {
   if (!committed_) Abandon();
@@ -73,14 +73,25 @@ bool FileReplacement::Fail(int error) {
 bool FileReplacement::Open() {
   if (fd_ >= 0) return true;
   ordinal_ = g_fault ? g_replacementsSinceFault++ : -1;
-  target_ = ReplacedFile(path_);
   struct stat old;
-  const bool existed = ::stat(target_.c_str(), &old) == 0;
+  bool existed;
+  if (links_ == FileLinks::kFollow) {
+    target_ = ReplacedFile(path_);
+    existed = ::stat(target_.c_str(), &old) == 0;
+  } else {
+    // The name itself, never what a link there names. The rename below puts the
+    // new file in the name's place and would not follow a link planted after this
+    // look either; only a device or pipe is opened under the name, without
+    // following one.
+    target_ = path_;
+    existed = ::lstat(target_.c_str(), &old) == 0;
+    if (existed && S_ISLNK(old.st_mode)) return Fail(ELOOP);
+  }
   if (existed && S_ISDIR(old.st_mode)) return Fail(EISDIR);
   if (existed && !S_ISREG(old.st_mode)) {
     // A device or a pipe keeps no file to lose: it is written as it is, and never
     // replaced by a file of its name.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | (links_ == FileLinks::kFollow ? 0 : O_NOFOLLOW));
     if (fd_ < 0) return Fail(errno);
     direct_ = true;
     return true;
@@ -228,20 +239,20 @@ void FileReplacement::Abandon() {
   temporary_.clear();
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, int* error) {
-  FileReplacement file(path);
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, int* error, FileLinks links) {
+  FileReplacement file(path, links);
   const bool done = file.Open() && file.Write(bytes) && file.Commit();
   if (error) *error = file.Error();
   return done;
 }
 
-bool ReplaceFileWithCopy(const std::string& source, const std::string& target, int* error) {
+bool ReplaceFileWithCopy(const std::string& source, const std::string& target, int* error, FileLinks links) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     if (error) *error = errno;
     return false;
   }
-  FileReplacement file(target);
+  FileReplacement file(target, links);
   bool done = file.Open();
   int readError = 0;
   char piece[64 * 1024];

@@ -7,20 +7,36 @@
 // folder is synced, since the rename lives in the folder and is lost with it. The
 // new file takes the old one's permissions; a file made for the first time takes
 // what the process's file mode mask allows, so OwnerOnlyFiles keeps it the user's.
-// A name that is a symbolic link has its target replaced, as editors do; a device
-// or a pipe is written in place.
+// A name that is a symbolic link is refused (ELOOP, the file left as it was),
+// dangling or not: the program's own files lie in folders that other members of a
+// workgroup may write to (the data folder, its Export folder, a backup's), where a
+// link planted at a name the program will write would make it write over
+// whatever file of the user's the link names. Where the name is the user's own
+// (a settings file, a file named in a dialog or by the user's own command),
+// FileLinks::kFollow has a link's target replaced instead, as editors do. A
+// device or a pipe is written in place.
 //
 // Paths are native (the file system's bytes): callers holding a program path go
 // through NativePath first.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+// What a name that is a symbolic link stands for (see above).
+enum class FileLinks {
+  kRefuse,  // a name the program makes, in a folder others may share
+  kFollow,  // a name the user gave: the link's target is replaced
+};
+
+// Whether a failure's errno is the refusal of a symbolic link.
+inline bool IsRefusedLink(int error) { return error == ELOOP; }
+
 class FileReplacement {
  public:
-  explicit FileReplacement(std::string path);
+  explicit FileReplacement(std::string path, FileLinks links = FileLinks::kRefuse);
   ~FileReplacement();  // not committed: the new file goes, the old one stays as it was
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -52,6 +68,7 @@ class FileReplacement {
   bool Fail(int error);
 
   std::string path_;       // the name as given
+  FileLinks links_;
   std::string target_;     // the file replaced (a link's target)
   std::string temporary_;  // the new file while it is written
   int fd_ = -1;
@@ -65,11 +82,13 @@ class FileReplacement {
 
 // The whole file at once: true when it is in place. error (may be null) gets the
 // errno of a failure.
-bool ReplaceFileContents(const std::string& path, std::string_view bytes, int* error = nullptr);
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, int* error = nullptr,
+                         FileLinks links = FileLinks::kRefuse);
 
 // A copy of the file at source in target's place, read and written a piece at a
 // time. error as above.
-bool ReplaceFileWithCopy(const std::string& source, const std::string& target, int* error = nullptr);
+bool ReplaceFileWithCopy(const std::string& source, const std::string& target, int* error = nullptr,
+                         FileLinks links = FileLinks::kRefuse);
 
 // Syncs the folder holding path, so that a rename or a new name in it survives a
 // power loss. For files another layer renames into place (QSettings' own files).

@@ -31,12 +31,15 @@ struct GObjectFree {
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectFree>;
 
-StorageStatus ReadTree(GsfInfile* directory, Storage& into);
+StorageStatus ReadTree(GsfInfile* directory, Storage& into, uint64_t* left);
 
-StorageStatus ReadStreamBytes(GsfInput* input, std::vector<uint8_t>* bytes) {
+// *left: the bytes the streams still to be read may hold together.
+StorageStatus ReadStreamBytes(GsfInput* input, std::vector<uint8_t>* bytes, uint64_t* left) {
   const gsf_off_t size = gsf_input_size(input);
   if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<uint32_t>::max())
     return StorageStatus::kNotCompoundFile;
+  if (static_cast<uint64_t>(size) > *left) return StorageStatus::kOversized;
+  *left -= static_cast<uint64_t>(size);
   bytes->resize(static_cast<size_t>(size));
   for (size_t at = 0; at < bytes->size();) {
     const size_t piece = std::min(kReadPiece, bytes->size() - at);
@@ -47,7 +50,7 @@ StorageStatus ReadStreamBytes(GsfInput* input, std::vector<uint8_t>* bytes) {
   return StorageStatus::kOk;
 }
 
-StorageStatus ReadTree(GsfInfile* directory, Storage& into) {
+StorageStatus ReadTree(GsfInfile* directory, Storage& into, uint64_t* left) {
   ClassId id{};
   if (GSF_IS_INFILE_MSOLE(directory) &&
       gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(directory), id.data()))
@@ -56,16 +59,16 @@ StorageStatus ReadTree(GsfInfile* directory, Storage& into) {
   for (int i = 0; i < count; ++i) {
     const char* name = gsf_infile_name_by_index(directory, i);
     GObjectPtr<GsfInput> child(gsf_infile_child_by_index(directory, i));
-    if (name == nullptr || child == nullptr) return StorageStatus::kNotCompoundFile;
+    if (name == nullptr || child == nullptr || !Storage::IsValidName(name)) return StorageStatus::kNotCompoundFile;
     // A stream answers -1 children; a storage, empty or not, 0 or more.
     if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
       Storage* sub = into.CreateStorage(name);
       if (sub == nullptr) return StorageStatus::kNotCompoundFile;
-      if (StorageStatus status = ReadTree(GSF_INFILE(child.get()), *sub); status != StorageStatus::kOk)
+      if (StorageStatus status = ReadTree(GSF_INFILE(child.get()), *sub, left); status != StorageStatus::kOk)
         return status;
     } else {
       std::vector<uint8_t> bytes;
-      if (StorageStatus status = ReadStreamBytes(child.get(), &bytes); status != StorageStatus::kOk)
+      if (StorageStatus status = ReadStreamBytes(child.get(), &bytes, left); status != StorageStatus::kOk)
         return status;
       if (into.WriteStream(name, std::move(bytes)) != StorageStatus::kOk)
         return StorageStatus::kNotCompoundFile;
@@ -105,6 +108,7 @@ const char* StorageStatusText(StorageStatus status) {
     case StorageStatus::kNotCompoundFile: return "the document is damaged";
     case StorageStatus::kNotFound: return "a part of the document is missing";
     case StorageStatus::kInvalidName: return "a part of the document has a name that is not allowed";
+    case StorageStatus::kOversized: return "the document's parts claim more bytes than the document holds";
   }
   return "";
 }
@@ -233,7 +237,8 @@ StorageStatus StorageFile::Parse(const uint8_t* data, size_t size, Storage& into
   GObjectPtr<GsfInfile> file(gsf_infile_msole_new(input.get(), &error));
   if (error != nullptr) g_error_free(error);
   if (file == nullptr) return StorageStatus::kNotCompoundFile;
-  return ReadTree(file.get(), into);
+  uint64_t left = size;
+  return ReadTree(file.get(), into, &left);
 }
 
 StorageStatus StorageFile::Serialize(const Storage& root, std::vector<uint8_t>* out) {

@@ -25,6 +25,7 @@ enum class StorageStatus {
   kNotCompoundFile,  // the bytes hold no compound file, or a damaged one
   kNotFound,
   kInvalidName,  // empty, longer than 31 characters, or holding / \ : or !
+  kOversized,    // streams that claim more bytes than the compound file holds
 };
 const char* StorageStatusText(StorageStatus status);
 
@@ -134,7 +135,12 @@ class StorageFile {
   // the tree before are no longer valid; the root stays.
   StorageStatus Revert();
 
-  // The conversions under both: bytes into a tree, a tree into bytes.
+  // The conversions under both: bytes into a tree, a tree into bytes. Each of a
+  // compound file's sectors belongs to one stream, so its streams together hold
+  // no more bytes than the file: Parse refuses streams that claim more
+  // (kOversized: entries that name the same stored data again and again), each
+  // before a byte of it is read, so a file of a few megabytes cannot make it
+  // take gigabytes. A stream's name is checked before it is read too.
   static StorageStatus Parse(const uint8_t* data, size_t size, Storage& into);
   static StorageStatus Serialize(const Storage& root, std::vector<uint8_t>* out);
 

@@ -65,6 +65,10 @@ bool RecordManagerServerOf(const std::string& path, RecordManagerServer* server)
   return true;
 }
 
+bool RecordManagerIsThisComputer(const std::string& host) { return rm::IsThisComputer(host); }
+
+bool RecordManagerServerInTheClear(const RecordManagerServer& server) { return rm::ServerInTheClear(server); }
+
 std::string RecordManagerServerText(const RecordManagerServer& server) {
   rm::ServerFolder folder;
   static_cast<RecordManagerServer&>(folder) = server;

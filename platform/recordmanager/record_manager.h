@@ -108,6 +108,17 @@ struct RecordManagerServer {
 // `path` names; false when the folder is none on a server, or its connection
 // file cannot be read.
 bool RecordManagerServerOf(const std::string& path, RecordManagerServer* server);
+// Whether `host` names this computer: a loopback name or address, or a socket
+// directory (none: libpq's own socket).
+bool RecordManagerIsThisComputer(const std::string& host);
+// Whether a session to `server` could cross the network without TLS: a server
+// on another computer with an sslmode other than require, verify-ca and
+// verify-full ("disable", or "allow" and "prefer", which fall back to a
+// connection in the clear without a word). Such a folder is not opened: its
+// password and records would be there for anyone on the way to read. No sslmode
+// at all is verify-full for another computer, libpq's own choice for this one.
+bool RecordManagerServerInTheClear(const RecordManagerServer& server);
+
 // The text of the connection file that names `server`; empty when the file
 // would not be read back as that folder (a value holding a line break, no
 // database or schema, a schema name too long for the server).

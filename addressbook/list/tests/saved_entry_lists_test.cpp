@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <map>
+#include <unistd.h>
 #include <algorithm>
 
 #include "addressbook/list/saved_entry_lists.h"
@@ -130,11 +131,11 @@ TEST_F(SavedEntryListsTest, ExportThenImportGivesTheSameList)
     std::sort(sortedRows.begin(), sortedRows.end());
     EXPECT_EQ(saved, sortedRows);
 
-    ASSERT_EQ(ExportSavedList(number, Path("list.txt"), false), kListFileDone);
+    ASSERT_EQ(ExportSavedList(number, Path("list.txt"), ListFileNamer::kDialog), kListFileDone);
     const int imported = ImportSavedListFile(0, "Imported", 1, Path("list.txt"));
     ASSERT_GT(imported, 0);
     EXPECT_EQ(Items(imported), Items(number));
-    ASSERT_EQ(ExportCurrentList(window, Path("rows.txt"), false), kListFileDone);
+    ASSERT_EQ(ExportCurrentList(window, Path("rows.txt"), ListFileNamer::kDialog), kListFileDone);
     ClearEntryList(window);
     EXPECT_EQ(ImportListFile(window, Path("rows.txt")), static_cast<int>(rows.size()));
     EXPECT_EQ(window.Rows(), rows);
@@ -222,7 +223,7 @@ TEST_F(SavedEntryListsTest, OnlyTheOwnerOrMasterChangesAList)
         if (!c.mayChange) EXPECT_EQ(DeleteSavedList(shared), kSavedListNotOwner);
     }
     As("BOB");
-    ASSERT_EQ(ExportSavedListNames(Path("names.txt"), false), kListFileDone);
+    ASSERT_EQ(ExportSavedListNames(Path("names.txt"), ListFileNamer::kDialog), kListFileDone);
     QFile names(QString::fromStdString(Path("names.txt")));
     ASSERT_TRUE(names.open(QIODevice::ReadOnly));
     EXPECT_EQ(names.readAll().toStdString(), "Anne shared\r\n");
@@ -277,12 +278,12 @@ TEST_F(SavedEntryListsTest, LastSessionListReopensTheRowsAndIsNeverOffered)
 
 TEST_F(SavedEntryListsTest, ListThatCannotBeReadExportsNothingAndWriteFailuresAreReported)
 {
-    EXPECT_EQ(ExportSavedList(999, Path("none.txt"), false), kListFileListUnreadable);
+    EXPECT_EQ(ExportSavedList(999, Path("none.txt"), ListFileNamer::kDialog), kListFileListUnreadable);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("none.txt"))));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"list 999 unreadable"});
     int number = 0;
     ASSERT_EQ(SaveKeysAsNew("One", 0, {Key("A1", 0)}, &number), 0);
-    EXPECT_EQ(ExportSavedList(number, "/dev/full", false), kListFileWriteFailed);
+    EXPECT_EQ(ExportSavedList(number, "/dev/full", ListFileNamer::kDialog), kListFileWriteFailed);
     EXPECT_EQ(BoxTexts().back(), "cannot write /dev/full");
     EXPECT_EQ(ImportSavedListFile(0, "X", 0, Path("missing.txt")), 0);
     EXPECT_EQ(BoxTexts().back(), "cannot read " + Path("missing.txt"));
@@ -296,9 +297,9 @@ TEST_F(SavedEntryListsTest, AListFileCutWhileWrittenIsTheOldOneOrTheNewOneWhole)
     ASSERT_EQ(SaveKeysAsNew("Many", 0, {Key("A1", 0), Key("B2", 3), Key("C3", 65535)}, &number), 0);
     const std::string path = Path("cut.txt");
     ExpectEveryCutLeavesAWholeFile(path, "OLD1,0\r\nOLD2,0\r\n",
-                                   [&] { EXPECT_EQ(ExportSavedList(number, path, false), kListFileDone); });
+                                   [&] { EXPECT_EQ(ExportSavedList(number, path, ListFileNamer::kDialog), kListFileDone); });
     ExpectEveryCutLeavesAWholeFile(Path("names.txt"), "Old name\r\n",
-                                   [&] { EXPECT_EQ(ExportSavedListNames(Path("names.txt"), false), kListFileDone); });
+                                   [&] { EXPECT_EQ(ExportSavedListNames(Path("names.txt"), ListFileNamer::kDialog), kListFileDone); });
 }
 
 TEST_F(SavedEntryListsTest, CatalogListCommandsAnswerTheirArgumentErrors)
@@ -319,6 +320,23 @@ TEST_F(SavedEntryListsTest, CatalogListCommandsAnswerTheirArgumentErrors)
         foreign.write("keep me");
     }
     const std::string longName(kListFileNameLength + 1, 'n');
+    // Links another member of the workgroup planted in the shared export folder: to
+    // a file of this user's, and to none.
+    const std::string victim = Path("victim.txt");
+    {
+        QFile file(QString::fromStdString(victim));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
+    ASSERT_EQ(::symlink(victim.c_str(), (folder + "/planted.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("made-by-link.txt").c_str(), (folder + "/dangling.txt").c_str()), 0);
+    // Full paths the caller names: over a file it has, and into a new one.
+    const std::string own = Path("own.txt");
+    {
+        QFile file(QString::fromStdString(own));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
     const struct {
         const char* what;
         int operation;
@@ -330,14 +348,19 @@ TEST_F(SavedEntryListsTest, CatalogListCommandsAnswerTheirArgumentErrors)
         {"open an unknown list", 1, {"0", "Nowhere", "", "", ""}, -102},
         {"save as new over an existing name", 3, {"0", "existing", "", "0", "0"}, -102},
         {"name too long", 3, {"0", std::string(kSavedListNameLength + 1, 'x'), "", "0", "0"}, -102},
-        {"export to a path outside the export folder", 5, {"0", "", "/tmp/out.txt", "", ""}, -103},
-        {"export with a folder in the name", 5, {"0", "", "../out.txt", "", ""}, -103},
+        {"export with a folder in a relative name", 5, {"0", "", "../out.txt", "", ""}, -103},
+        {"export into a folder that is not there", 5, {"0", "", Path("none/out.txt"), "", ""}, -103},
+        {"export over a folder", 5, {"0", "", DataPath(), "", ""}, -103},
+        {"export through a planted link", 5, {"0", "", "planted.txt", "", ""}, -103},
+        {"export through a dangling link", 5, {"0", "", "dangling.txt", "", ""}, -103},
         {"export over a file the command did not make", 5, {"0", "", "foreign.txt", "", ""}, -103},
         {"export name too long", 5, {"0", "", longName, "", ""}, -103},
         {"open a missing file", 1, {"1", "", "missing.txt", "", ""}, -103},
         {"type out of range", 3, {"0", "New one", "", "2", "0"}, -104},
         {"flag missing", 2, {"0", "Existing", "", "", ""}, -105},
         {"export the current list", 5, {"0", "", "rows.txt", "", ""}, 0},
+        {"export to a full path over a file there", 5, {"0", "", own, "", ""}, 0},
+        {"export a saved list to a new file of a full path", 4, {"0", "Existing", Path("full.txt"), "", ""}, 0},
         {"export it again: the command made that file", 5, {"1", "", "rows.txt", "", ""}, 0},
         {"save as new and make it the last-used list", 3, {"0", "New one", "", "1", "1"}, 0},
         {"export a saved list", 4, {"0", "Existing", "saved.txt", "", ""}, 0},
@@ -348,6 +371,12 @@ TEST_F(SavedEntryListsTest, CatalogListCommandsAnswerTheirArgumentErrors)
     QFile foreign(QString::fromStdString(folder + "/foreign.txt"));
     ASSERT_TRUE(foreign.open(QIODevice::ReadOnly));
     EXPECT_EQ(foreign.readAll().toStdString(), "keep me");
+    QFile victimFile(QString::fromStdString(victim));
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll().toStdString(), "mine");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("made-by-link.txt"))));
+    EXPECT_FALSE(ParseListFile(FileBytes(own)).empty()) << "the caller's file was replaced";
+    EXPECT_EQ(ParseListFile(FileBytes(Path("full.txt"))).size(), 1u);
     EXPECT_EQ(GetLastUsedListNumber(), FindSavedList("New one"));
     EXPECT_EQ(Items(FindSavedList("From file")).size(), Items(FindSavedList("New one")).size());
     EXPECT_EQ(window.Rows(), std::vector<std::string>{first});
@@ -358,6 +387,10 @@ TEST_F(SavedEntryListsTest, CatalogListCommandsAnswerTheirArgumentErrors)
     EXPECT_TRUE(BoxTexts().empty()) << "a command shows nothing";
     EXPECT_EQ(CreateListToFileCommand(""), -101);
     EXPECT_EQ(CreateListToFileCommand("foreign.txt"), -101);
+    EXPECT_EQ(CreateListToFileCommand("planted.txt"), -101);
+    EXPECT_EQ(CreateListToFileCommand("dangling.txt"), -101);
+    EXPECT_EQ(CreateListToFileCommand(Path("none/names.txt")), -101);
+    EXPECT_EQ(CreateListToFileCommand(own), 0) << "a full path the caller names";
     ASSERT_EQ(SetLastUsedListNumber(0), 0);
     ASSERT_EQ(SaveLastSessionList(window), 0);
     ASSERT_GT(GetLastSessionListNumber(), 0);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,13 +114,61 @@ TEST_F(FileReplacementTest, PermissionsAreTheOldFilesOrWhatTheMaskAllows) {
   EXPECT_EQ(Mode(first), 0600u);
 }
 
-TEST_F(FileReplacementTest, ALinkKeepsPointingAtTheReplacedFile) {
+// A name the user gave (a settings file, a file named in a dialog) may be a link
+// to where the user keeps the file.
+TEST_F(FileReplacementTest, AFollowedLinkKeepsPointingAtTheReplacedFile) {
   const std::string target = folder_ + "/REAL.INI";
   std::ofstream(target) << kOld;
   ASSERT_EQ(::symlink("REAL.INI", path_.c_str()), 0);
-  ASSERT_TRUE(ReplaceFileContents(path_, kNew));
+  ASSERT_TRUE(ReplaceFileContents(path_, kNew, nullptr, FileLinks::kFollow));
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(FileBytes(target), kNew);
+}
+
+// Regression: a link another member of a workgroup planted in a shared folder at a
+// name the program writes (a backup file, an export) had the file it named
+// replaced, or made where a dangling one pointed. Such a link is refused, by every
+// way of writing, and both the link and what it names stay as they were.
+TEST_F(FileReplacementTest, ALinkAtAProgramsNameIsRefused) {
+  const std::string victim = folder_ + "/victim/.profile";
+  fs::create_directory(folder_ + "/victim");
+  const struct {
+    const char* what;
+    bool victimExists;
+  } links[] = {{"a link to another file", true}, {"a dangling link", false}};
+  const struct {
+    const char* how;
+    std::function<bool(int*)> write;
+  } writers[] = {
+      {"whole", [&](int* error) { return ReplaceFileContents(path_, kNew, error); }},
+      {"as a copy",
+       [&](int* error) {
+         const std::string source = folder_ + "/source";
+         std::ofstream(source) << kNew;
+         return ReplaceFileWithCopy(source, path_, error);
+       }},
+      {"in pieces",
+       [&](int* error) {
+         FileReplacement file(path_);
+         const bool done = file.Open() && file.Write(kNew) && file.Commit();
+         *error = file.Error();
+         return done;
+       }},
+  };
+  for (const auto& link : links)
+    for (const auto& writer : writers) {
+      SCOPED_TRACE(std::string(link.what) + ", written " + writer.how);
+      fs::remove(victim);
+      if (link.victimExists) std::ofstream(victim) << kOld;
+      fs::remove(path_);
+      ASSERT_EQ(::symlink(victim.c_str(), path_.c_str()), 0);
+      int error = 0;
+      EXPECT_FALSE(writer.write(&error));
+      EXPECT_TRUE(IsRefusedLink(error)) << error;
+      EXPECT_TRUE(fs::is_symlink(path_));
+      EXPECT_EQ(FileBytes(victim), link.victimExists ? kOld : "(none)");
+      for (const std::string& name : Names()) EXPECT_EQ(name.find("SETTINGS.INI."), std::string::npos) << name;
+    }
 }
 
 TEST_F(FileReplacementTest, AStreamSeeksBackReadsAndIsCutLikeDirectWrites) {

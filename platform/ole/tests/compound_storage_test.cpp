@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ole_test_support.h"
+#include "platform/tests/heap_peak.h"
 
 namespace {
 
@@ -61,6 +62,34 @@ TEST(CompoundStorage, BytesThatAreNoCompoundFileAreRefused) {
     EXPECT_EQ(StorageFile::Open(lockBytes, StorageMode::kTransacted, &status), nullptr);
     EXPECT_EQ(status, StorageStatus::kNotCompoundFile) << bytes.size();
   }
+}
+
+// Regression: stream entries pointing at the same stored data were each read
+// whole, so a file of a few megabytes took gigabytes (or ended the program with
+// std::bad_alloc). The streams may hold together no more than the file does, and
+// the claim is refused before the bytes are taken.
+TEST(CompoundStorage, StreamsClaimingMoreThanTheFileHoldsAreRefused) {
+  Storage tree;
+  ASSERT_EQ(tree.WriteStream("Contents", std::vector<uint8_t>(size_t{1} << 20, 7)), StorageStatus::kOk);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(tree.WriteStream("Alias" + std::to_string(i), {1}), StorageStatus::kOk);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(StorageFile::Serialize(tree, &bytes), StorageStatus::kOk);
+  {
+    Storage honest;
+    ASSERT_EQ(StorageFile::Parse(bytes.data(), bytes.size(), honest), StorageStatus::kOk) << "before the aliasing";
+  }
+  ASSERT_EQ(AliasStreams(bytes, "Contents", "Alias"), 300);
+  StorageStatus status = StorageStatus::kOk;
+  const size_t growth = heap_peak::GrowthDuring([&] {
+    Storage aliased;
+    status = StorageFile::Parse(bytes.data(), bytes.size(), aliased);
+  });
+  EXPECT_EQ(status, StorageStatus::kOversized);
+  if (heap_peak::kWatched) EXPECT_LT(growth, 4 * bytes.size()) << "300 MiB claimed by a file of " << bytes.size();
+  MemoryLockBytes lockBytes(bytes);
+  EXPECT_EQ(StorageFile::Open(lockBytes, StorageMode::kTransacted, &status), nullptr);
+  EXPECT_EQ(status, StorageStatus::kOversized);
+  EXPECT_STREQ(StorageStatusText(status), "the document's parts claim more bytes than the document holds");
 }
 
 TEST(CompoundStorage, NamesFollowTheFormat) {

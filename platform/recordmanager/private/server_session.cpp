@@ -30,6 +30,11 @@ std::map<std::string, std::weak_ptr<ServerSession>>& Sessions() {
   return *sessions;
 }
 
+constexpr const char* kInTheClearProblem =
+    "A server on another computer is reached only over TLS: without it the password and the folder's records "
+    "cross the network for anyone on the way to read. The folder's connection file asks for no TLS; its sslmode "
+    "must be verify-full, verify-ca or require";
+
 // A server that did not answer is not asked again within a second of the
 // attempt's end: a folder checks many files at once, and each attempt may wait
 // for the connect timeout.
@@ -285,6 +290,13 @@ std::string BytesAt(const PGresult* result, int row, int column) {
 
 std::shared_ptr<ServerSession> ServerSession::For(const ServerFolder& folder, int* status) {
   const std::string identity = folder.Identity();
+  // The rule the folder's setup keeps, kept again for a connection file written
+  // by hand or by another program.
+  if (ServerInTheClear(folder)) {
+    Failures()[identity] = {Now(), kInTheClearProblem, false, {}};
+    *status = kStatusAccessDenied;
+    return nullptr;
+  }
   auto& sessions = Sessions();
   auto found = sessions.find(identity);
   if (found != sessions.end()) {
@@ -364,7 +376,7 @@ PGconn* ConnectTo(const ServerFolder& folder, std::chrono::milliseconds wait, co
   add("dbname", folder.database);
   add("user", folder.role);
   add("password", password);
-  add("sslmode", folder.sslmode);
+  add("sslmode", folder.sslmode.empty() && !IsThisComputer(folder.server) ? "verify-full" : folder.sslmode);
   add("sslrootcert", folder.sslrootcert);
   // A server that does not answer is reported within seconds, not waited for;
   // one that stops answering, or a cut network, is noticed by the keepalives
@@ -861,6 +873,31 @@ int ServerSession::EndGroup(bool commit) {
   }
   Exec("ROLLBACK");
   return status;
+}
+
+bool IsThisComputer(const std::string& host) {
+  if (host.empty() || host[0] == '/' || host[0] == '@') return true;
+  if (host == "localhost" || host == "localhost." || host == "::1" || host == "[::1]") return true;
+  // 127.0.0.0/8, written as four decimal parts.
+  if (host.rfind("127.", 0) != 0) return false;
+  int parts = 0;
+  size_t at = 0;
+  while (at <= host.size()) {
+    size_t end = host.find('.', at);
+    if (end == std::string::npos) end = host.size();
+    const std::string part = host.substr(at, end - at);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(part) > 255)
+      return false;
+    ++parts;
+    at = end + 1;
+  }
+  return parts == 4;
+}
+
+bool ServerInTheClear(const RecordManagerServer& server) {
+  if (IsThisComputer(server.server) || server.sslmode.empty()) return false;
+  return server.sslmode != "require" && server.sslmode != "verify-ca" && server.sslmode != "verify-full";
 }
 
 }  // namespace rm

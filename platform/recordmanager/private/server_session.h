@@ -191,6 +191,10 @@ class ServerSession {
   std::set<uint32_t> structureChanged_;
 };
 
+// See RecordManagerIsThisComputer and RecordManagerServerInTheClear.
+bool IsThisComputer(const std::string& host);
+bool ServerInTheClear(const RecordManagerServer& server);
+
 // Why the connection to `folder` is lost, or why the last attempt to make one
 // failed, in a few words and libpq's own ("The server refused the password:
 // ..."); empty while it stands or after an attempt that worked. A refused login

@@ -76,6 +76,45 @@ TEST(ServerFolder, UnusableConnectionAnswersStatusesNotACrashOrAWait) {
   EXPECT_FALSE(RecordManagerFileExists(path));
 }
 
+// Regression: a connection file written by hand, naming a server on another
+// computer with sslmode=disable (or allow or prefer, which fall back to the
+// clear), opened the folder without TLS, which its setup screen refuses. Such a
+// folder is refused at once, before anything crosses the network, and says why.
+TEST(ServerFolder, AnotherComputerWithoutTlsIsRefusedAtOpen) {
+  const struct {
+    const char* host;
+    const char* sslmode;
+    bool inTheClear;
+  } rules[] = {
+      {"db.example", "disable", true},   {"192.0.2.1", "prefer", true},     {"192.0.2.1", "allow", true},
+      {"db.example", "sometimes", true}, {"db.example", "require", false},  {"db.example", "verify-ca", false},
+      {"db.example", "verify-full", false}, {"db.example", "", false},      {"127.0.0.1", "disable", false},
+      {"localhost", "prefer", false},    {"/run/postgresql", "disable", false}, {"", "disable", false},
+      {"127.0.0.256", "disable", true},
+  };
+  for (const auto& r : rules) {
+    RecordManagerServer server;
+    server.server = r.host;
+    server.sslmode = r.sslmode;
+    EXPECT_EQ(RecordManagerServerInTheClear(server), r.inTheClear) << r.host << " " << r.sslmode;
+  }
+
+  const std::string definition = FileBuilder(16).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build();
+  for (const char* mode : {"disable", "prefer", "allow"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    const std::string path = dir.File("DATA.CRV");
+    // TEST-NET-1: an address of another computer that nothing answers.
+    std::ofstream(dir.File(kRecordManagerServerFile))
+        << "server=192.0.2.1\ndatabase=crm\nschema=sales\nrole=anna\nsslmode=" << mode << "\n";
+    Block pb;
+    EXPECT_EQ(Open(pb, path), rm::kStatusAccessDenied);
+    EXPECT_NE(RecordManagerServerProblem(path).find("reached only over TLS"), std::string::npos)
+        << RecordManagerServerProblem(path);
+    EXPECT_EQ(Create(path, definition), rm::kStatusCannotCreate);
+  }
+}
+
 // A folder that asks for TLS with the server's name checked works only when its
 // authority signed the server's certificate; the server refuses its role
 // without TLS, so a folder that works was encrypted. Otherwise the open fails
