@@ -304,8 +304,10 @@ void InstallTransferPages() {
     // it stands for; empty when none was chosen.
     const auto& telephony = GetDialingPageTelephony();
     const HWND screen = PvGetScreenWindow(page.screen);
-    SetDlgItemText(screen, kDeviceBox,
-                   telephony.modemDevice ? telephony.modemDevice(ReadSetting(record.bytes, kModemPortCode, 2)) : "");
+    // Dialling by hand shows the device the modem would take, as the first port's.
+    std::int32_t port = ReadSetting(record.bytes, kModemPortCode, 2);
+    if (std::find(kPorts.begin(), kPorts.end(), port) == kPorts.end()) port = kPorts[0];
+    SetDlgItemText(screen, kDeviceBox, telephony.modemDevice ? telephony.modemDevice(port) : "");
     SetDlgItemText(screen, kInternationalPrefixBox,
                    telephony.internationalPrefix ? telephony.internationalPrefix() : "");
     EnableDialingControls(page, page.fields.checks[kByHandRadio]  ? DialingMethod::kByHand

@@ -151,11 +151,12 @@ std::string WithoutExtension(std::string_view number) {
 }
 
 std::string DialablePart(const DialingRules& rules, std::string_view number, bool* international) {
-  std::string dialable = Trim(ConvertPhoneLetters(WithoutExtension(number)));
-  const bool abroad = !dialable.empty() && dialable.front() == '+';
+  std::string dialable = ConvertPhoneLetters(WithoutExtension(number));
+  const std::size_t first = dialable.find_first_not_of(' ');
+  const bool abroad = first != std::string::npos && dialable[first] == '+';
   if (international) *international = abroad;
   if (abroad && !rules.internationalPrefix.empty())
-    dialable = rules.internationalPrefix + " " + Trim(std::string_view(dialable).substr(1));
+    dialable = rules.internationalPrefix + " " + Trim(std::string_view(dialable).substr(first + 1));
   return dialable;
 }
 
