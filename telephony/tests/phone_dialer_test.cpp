@@ -246,6 +246,17 @@ class DialerFolderTest : public records_test::RecordsTest {
     });
   }
   static void Press(HWND window, int id) { SendMessage(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  // The user's settings in a folder of the test's, under the program's key.
+  void UseRegistryFolder(const QString& folder) {
+    SetRegistryFolder(folder);
+    CloseTextStore();
+    WriteProgramResources([](ResourceModuleWriter& resources) {
+      const char* keyNames[] = {"Software", "Corvantix Technologies", "Corvantix", "Machine"};
+      for (int i = 0; i < 4; ++i) resources.AddString(1000 + i, keyNames[i]);
+    });
+    ASSERT_EQ(OpenTextStore(), 0);
+    ForgetRegistryKeyNames();
+  }
 
   unsigned rights[8] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   std::vector<std::string> boxes;
@@ -358,14 +369,8 @@ TEST_F(DialerFolderTest, AddingAndDeletingResultsNeedsTheDefinitionsRights) {
 TEST_F(DialerFolderTest, TheModemDeviceIsOnlyOneTheUserNamed) {
   QTemporaryDir registry;
   ASSERT_TRUE(registry.isValid());
-  SetRegistryFolder(registry.path());
-  CloseTextStore();
-  WriteProgramResources([](ResourceModuleWriter& resources) {
-    const char* keyNames[] = {"Software", "Corvantix Technologies", "Corvantix", "Machine"};
-    for (int i = 0; i < 4; ++i) resources.AddString(1000 + i, keyNames[i]);
-  });
-  ASSERT_EQ(OpenTextStore(), 0);
-  ForgetRegistryKeyNames();
+  UseRegistryFolder(registry.path());
+  if (HasFatalFailure()) return;
   for (int code : {0, 1, 2, 3, 4, 5}) EXPECT_EQ(ModemDeviceFile(code), "") << code;
   ASSERT_TRUE(WriteRegistryString(kUserScope, GetText(7641), "COM3", "/dev/ttyUSB3"));
   EXPECT_EQ(ModemDeviceFile(4), "/dev/ttyUSB3") << "an older setting's COM3";
@@ -1172,14 +1177,8 @@ TEST_F(DialerFolderTest, DialingPropertiesKeepTheLocationTheProviderOffersFormsF
   // The user's settings in a folder of the test's, under the program's key.
   QTemporaryDir registry;
   ASSERT_TRUE(registry.isValid());
-  SetRegistryFolder(registry.path());
-  CloseTextStore();
-  WriteProgramResources([](ResourceModuleWriter& resources) {
-    const char* keyNames[] = {"Software", "Corvantix Technologies", "Corvantix", "Machine"};
-    for (int i = 0; i < 4; ++i) resources.AddString(1000 + i, keyNames[i]);
-  });
-  ASSERT_EQ(OpenTextStore(), 0);
-  ForgetRegistryKeyNames();
+  UseRegistryFolder(registry.path());
+  if (HasFatalFailure()) return;
   SetTelHandlerQuery([] { return true; });
   ASSERT_TRUE(WriteTapiLocation({1, "212"}));
   const struct {
