@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <fstream>
 #include <sstream>
 #include "printing/print_job.h"
@@ -582,6 +583,12 @@ TEST_F(DialerCallTest, TheDialCommandLetsTheUserChooseAmongTheEntrysTelephones) 
   ASSERT_TRUE(second->isEnabled());
   second->click();
   EXPECT_EQ(GetDlgItemText(dialer, kDialerNumberField), "604 289-2255");
+  // The number to dial and the subject can be typed as well as chosen.
+  for (int id : {kDialerNumberField, kDialerSubjectField}) {
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(dialer, id).widget());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable()) << id;
+  }
   AnswerNextDialog([](HWND progress) { Press(progress, IDOK); });  // connected
   Press(dialer, kDialerDialButton);
   EXPECT_EQ(peer_->TextOnceQuiet(), "ATDT604 289-2255\r");
