@@ -18,6 +18,7 @@
 #include "data/user_file_record.h"
 #include "folders/in_out_board.h"
 #include "platform/ui/window_geometry.h"
+#include "platform/ui/window_messages.h"
 #include "preferences/page_settings.h"
 
 namespace {
@@ -141,7 +142,11 @@ bool CalendarColoursCustomised() { return TheAppearance().coloursCustomised; }
 void RepaintMonthViews() {
   const int view = Calendar().viewType;
   if (view == kCalendarDailyView || view == kCalendarWeeklyView) return;
-  if (Calendar().viewWindow) InvalidateRect(Calendar().viewWindow, nullptr, true);
+  if (!Calendar().viewWindow) return;
+  InvalidateRect(Calendar().viewWindow, nullptr, true);
+  // The month grids are windows of their own, each painted on its own surface:
+  // the frame's repaint leaves them as they were until each is told.
+  SendMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD, 0, 0);
 }
 
 void MakeCalendarFont(HDC dc, LOGFONT* font) {

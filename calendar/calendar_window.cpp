@@ -485,7 +485,13 @@ void CCalendarView::BuildViewBar() {
 }
 
 bool CCalendarView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == bar_ && event->type() == QEvent::ParentChange) UpdateFrameViewButtons(Calendar().viewType, 1);
+    if (watched == bar_ && event->type() == QEvent::ParentChange) {
+        UpdateFrameViewButtons(Calendar().viewType, 1);
+        // The view takes the bar's room when it leaves, and gives it back.
+        LayoutView(width(), height());
+    }
+    if (watched == bar_ && (event->type() == QEvent::HideToParent || event->type() == QEvent::ShowToParent))
+        LayoutView(width(), height());
     return CBaseView::eventFilter(watched, event);
 }
 
@@ -515,12 +521,15 @@ int CCalendarView::UpdateFrameViewButtons(int viewType, int pressed) {
 }
 
 int CCalendarView::LayoutView(int width, int height) {
+    // The bar takes room only while it sits in this window: moved into the frame's
+    // tool-bar area (or hidden) it leaves the whole window to the view.
+    const bool barHere = bar_ && isAncestorOf(bar_) && !bar_->isHidden();
     if (!bar_ || viewBar_) {
         CBaseView::LayoutView(width, height);
-    } else {
+    } else if (barHere) {
         bar_->setGeometry(0, 0, width, kViewBarHeight);
     }
-    const int top = bar_ && !viewBar_ && bar_->isVisible() ? kViewBarHeight : (viewBar_ ? viewBarHeight_ : 0);
+    const int top = !barHere ? 0 : viewBar_ ? viewBarHeight_ : kViewBarHeight;
     if (QWidget* window = Calendar().viewWindow.widget(); window && window->parentWidget() == this)
         window->setGeometry(0, top, width, std::max(0, height - top));
     PostMessage(WM_CALENDAR_REPAINT_BAR);

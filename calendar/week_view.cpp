@@ -353,10 +353,21 @@ int NewAppointmentInWeek(HWND owner, ItemNode** current, int column, int entryTy
     return saved.status == 0 ? 1 : 0;
 }
 
+// Whether every row of the week is marked (Mark All marks the whole week, not
+// the selected day's column).
+bool WholeWeekMarked(HWND list)
+{
+    WeekListRun run(list);
+    if (!run.window || !GetFirstItem()) return false;
+    for (ItemNode* node = GetFirstItem(); node; node = node->next)
+        if (!(node->flags & kItemMarked)) return false;
+    return true;
+}
+
 int DeleteWeekAppointments(HWND list)
 {
     if (!MayChangeShownCalendar()) return 0;
-    const int column = SelectedColumn(list);
+    const int column = WholeWeekMarked(list) ? 0 : SelectedColumn(list);
     if (column) {
         if (!AskOkCancel(kDeleteInDayQuestion, MB_ICONQUESTION, WeekDayHeading(State().monday, column))) return 0;
     } else if (!AskOkCancel(kDeleteInWeekQuestion, MB_ICONQUESTION)) {

@@ -4,6 +4,7 @@
 
 #include "preferences/transfer_pages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -33,7 +34,7 @@ constexpr int kTapiRadio = 104;
 constexpr int kTapiProperties = 106;
 constexpr int kTapiDevice = 107;
 constexpr int kListenBox = 108;
-constexpr int kPortList = 141;
+constexpr int kDeviceBox = 141;
 constexpr int kRateList = 143;
 constexpr int kDataBitsList = 145;
 constexpr int kParityList = 147;
@@ -73,8 +74,16 @@ const SettingControl kDialingSettings[] = {
     {K::kCheck, 1558, 2, {108}, {}},
 };
 
-// The ports of the port list, in its order.
+// The port codes of a modem ("COM1" to "COM4" in older settings).
 const std::vector<std::int32_t> kPorts = {0, 1, 4, 5};
+constexpr int kInternationalPrefixBox = 139;
+
+// Whether the page shows the logged-in user's own settings: the modem's device
+// and the international prefix belong to the desktop's user, not to the record.
+bool OwnRecord(const UserFileRecord& record) {
+  const char* name = reinterpret_cast<const char*>(record.bytes + 2);
+  return strncmp(name, CurrentUserId, kUserNameSize) == 0;
+}
 
 // Without telephony devices TAPI cannot be chosen and its dialogs have nothing to
 // show.
@@ -89,9 +98,7 @@ void ApplyDialingSettings(const UserFileRecord& record) {
   const auto& telephony = GetDialingPageTelephony();
   const bool tapi = ReadSetting(record.bytes, kUseTapi, 2) != 0;
   if (telephony.selectProvider) telephony.selectProvider(tapi ? 0 : 1, 0);
-  const char* name = reinterpret_cast<const char*>(record.bytes + 2);
-  if (telephony.setComPort && strncmp(name, CurrentUserId, kUserNameSize) == 0)
-    telephony.setComPort(ReadSetting(record.bytes, kModemPortCode, 2));
+  if (telephony.setComPort && OwnRecord(record)) telephony.setComPort(ReadSetting(record.bytes, kModemPortCode, 2));
 }
 
 void EnableDialingControls(SettingsPage& page, DialingMethod method) {
@@ -211,12 +218,8 @@ void LoadDialingMethod(const UserFileRecord& record, PageFields& fields) {
   fields.checks[kByHandRadio] = byHand;
   fields.checks[kTapiRadio] = tapi;
   fields.checks[kModemRadio] = !byHand && !tapi;
-  // A port, rate, parity or stop bits the lists do not know shows their usual
-  // choice, which apply then writes, rather than an empty list.
-  int index = 1;
-  for (size_t i = 0; i < kPorts.size(); ++i)
-    if (kPorts[i] == port) index = static_cast<int>(i);
-  fields.choices[kPortList] = index;
+  // A rate, parity or stop bits the lists do not know shows their usual choice,
+  // which apply then writes, rather than an empty list.
   for (const auto& [list, usual] : {std::pair{kRateList, 1}, std::pair{kParityList, 0}, std::pair{kStopBitsList, 0}}) {
     const auto found = fields.choices.find(list);
     if (found == fields.choices.end() || found->second < 0) fields.choices[list] = usual;
@@ -252,13 +255,9 @@ void SaveDialingMethod(const PageFields& fields, UserFileRecord& record) {
     return;
   }
   WriteSetting(record.bytes, kUseTapi, 2, checked(kTapiRadio) ? 1 : 0);
-  const auto found = fields.choices.find(kPortList);
-  const int index = found == fields.choices.end() ? -1 : found->second;
-  if (index >= 0 && index < static_cast<int>(kPorts.size()))
-    WriteSetting(record.bytes, kModemPortCode, 2, kPorts[index]);
-  else if (ReadSetting(record.bytes, kModemPortCode, 2) == kDialByHand)
-    // Leaving "by hand" without choosing a port takes the list's first offer.
-    WriteSetting(record.bytes, kModemPortCode, 2, kPorts[1]);
+  const std::int32_t port = ReadSetting(record.bytes, kModemPortCode, 2);
+  if (std::find(kPorts.begin(), kPorts.end(), port) == kPorts.end())
+    WriteSetting(record.bytes, kModemPortCode, 2, kPorts[0]);
 }
 
 void InstallTransferPages() {
@@ -284,7 +283,9 @@ void InstallTransferPages() {
 
   auto dialing = NewSettingsPage(PrefPage::kDialing, 234, 51297, kDialingSettings);
   dialing->prepare = [](SettingsPage& page) {
-    FillChoiceList(page.screen, kPortList, {"COM1", "COM2", "COM3", "COM4"});
+    const auto& telephony = GetDialingPageTelephony();
+    FillChoiceList(page.screen, kDeviceBox,
+                   telephony.modemDevices ? telephony.modemDevices() : std::vector<std::string>{});
     FillChoiceList(page.screen, 143, {"1200", "2400", "4800", "9600", "9600+"});
     FillChoiceList(page.screen, 145, {"7", "8"});
     FillChoiceList(page.screen, 147, {"None", "Odd", "Even"});
@@ -299,6 +300,16 @@ void InstallTransferPages() {
     LoadDialingMethod(record, page.fields);
     for (int id : {kByHandRadio, kModemRadio, kTapiRadio})
       PvBindField(page.screen, id, &page.fields.checks[id], sizeof(std::int32_t));
+    // The device the settings name, an older "COM1" to "COM4" shown as the device
+    // it stands for; empty when none was chosen.
+    const auto& telephony = GetDialingPageTelephony();
+    const HWND screen = PvGetScreenWindow(page.screen);
+    // Dialling by hand shows the device the modem would take, as the first port's.
+    std::int32_t port = ReadSetting(record.bytes, kModemPortCode, 2);
+    if (std::find(kPorts.begin(), kPorts.end(), port) == kPorts.end()) port = kPorts[0];
+    SetDlgItemText(screen, kDeviceBox, telephony.modemDevice ? telephony.modemDevice(port) : "");
+    SetDlgItemText(screen, kInternationalPrefixBox,
+                   telephony.internationalPrefix ? telephony.internationalPrefix() : "");
     EnableDialingControls(page, page.fields.checks[kByHandRadio]  ? DialingMethod::kByHand
                                 : page.fields.checks[kTapiRadio] ? DialingMethod::kTapi
                                                                  : DialingMethod::kModem);
@@ -326,6 +337,12 @@ void InstallTransferPages() {
   };
   dialing->saving = [](SettingsPage& page, UserFileRecord& record) {
     SaveDialingMethod(page.fields, record);
+    const auto& telephony = GetDialingPageTelephony();
+    const HWND screen = PvGetScreenWindow(page.screen);
+    if (OwnRecord(record) && page.fields.checks[kModemRadio] && telephony.setModemDevice)
+      telephony.setModemDevice(GetDlgItemText(screen, kDeviceBox));
+    if (OwnRecord(record) && !page.fields.checks[kTapiRadio] && telephony.setInternationalPrefix)
+      telephony.setInternationalPrefix(GetDlgItemText(screen, kInternationalPrefixBox));
     if (chosenTapiDevice >= 0) {
       WriteSetting(record.bytes, kTapiDeviceId, 2, chosenTapiDevice);
       WriteSetting(record.bytes, kTapiAddressId, 2, chosenTapiAddress);

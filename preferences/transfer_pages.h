@@ -13,13 +13,16 @@
 
 std::span<const SettingControl> TransferPageSettings();
 std::span<const SettingControl> DialingPageSettings();
-// The dialling method (radios 102 by hand, 103 modem, 104 TAPI) and the port list
-// (141), which share the port code at offset 26. Loading comes after the table's
-// own settings were loaded:
+// The dialling method (radios 102 by hand, 103 modem, 104 TAPI), kept in the port
+// code at offset 26 and the TAPI word. Loading comes after the table's own
+// settings were loaded:
 void LoadDialingMethod(const UserFileRecord& record, PageFields& fields);
-// Also shows the line settings whose stored code no item matches as the port's
-// and the rate's second item, the first parity and stop bits, and 8 data bits
-// for any code but 7's.
+// Also shows the line settings whose stored code no item matches as the rate's
+// second item, the first parity and stop bits, and 8 data bits for any code but
+// 7's. Saving keeps the port code of a modem (an older setting's "COM1" to "COM4"
+// names its device when none was chosen) and gives a method that had none, or
+// dialled by hand, the first port's code; the device itself is the Device box's
+// (141), stored apart from the record.
 void SaveDialingMethod(const PageFields& fields, UserFileRecord& record);
 
 // Whether a control of the Dialing page (its labels included) takes input under a
@@ -61,6 +64,14 @@ struct DialingPageTelephony {
   std::function<int(HWND owner, int* device, int* address)> selectDevice;
   // Dialing Properties, which keeps the location dialled from itself: 0 after OK.
   std::function<int(HWND owner)> dialingProperties;
+  // The modem's device: the serial ports the Device list offers, the device the
+  // settings name for a port code ("" none), and storing the one typed or chosen.
+  std::function<std::vector<std::string>()> modemDevices;
+  std::function<std::string(int portCode)> modemDevice;
+  std::function<bool(const std::string& device)> setModemDevice;
+  // The prefix dialled in place of a number's leading "+", and storing it.
+  std::function<std::string()> internationalPrefix;
+  std::function<bool(const std::string& prefix)> setInternationalPrefix;
 };
 DialingPageTelephony& GetDialingPageTelephony();
 

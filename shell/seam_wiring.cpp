@@ -136,6 +136,7 @@
 #include "preferences/preference_sheets.h"
 #include "telephony/activity_timer.h"
 #include "telephony/dial_command.h"
+#include "telephony/dialable_forms.h"
 #include "telephony/modem_dialer.h"
 #include "telephony/call_list_window.h"
 #include "integration/program_launcher.h"
@@ -531,6 +532,11 @@ void InstallProgramSeams() {
     return SelectTapiDevice(1, owner, device, address);
   };
   GetDialingPageTelephony().dialingProperties = ShowTapiDialingProperties;
+  GetDialingPageTelephony().modemDevices = SerialPortDevices;
+  GetDialingPageTelephony().modemDevice = ModemDeviceFile;
+  GetDialingPageTelephony().setModemDevice = SetChosenModemDevice;
+  GetDialingPageTelephony().internationalPrefix = InternationalPrefix;
+  GetDialingPageTelephony().setInternationalPrefix = SetInternationalPrefix;
   // The phone dialer: 10212 dials the current entry at once, 10231 times and logs
   // a call without dialling, 10165 and the Action bar's phone walk the list.
   SetCommandOwner(CommandOwner::kPhoneDialer, [](HWND frame, UINT command, LPARAM) {

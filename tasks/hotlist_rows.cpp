@@ -91,9 +91,20 @@ bool GetEntryDisplayNames(FileTable& table, const EntryKey& key, EntryDisplayNam
     char name[sizeof entry.displayName] = {};
     FormatEntryName(&entry, name, 0);
     names->name = name;
-    // A contact's second line is its company; a company shows none.
-    if (entry.RecType[0] != '1') names->company.assign(entry.Company, strnlen(entry.Company, sizeof entry.Company));
     names->phone.assign(entry.phones[0].number, strnlen(entry.phones[0].number, sizeof entry.phones[0].number));
+    // A company shows no second line; a person shows the company typed for it.
+    if (entry.RecType[0] != '1') names->company.assign(entry.Company, strnlen(entry.Company, sizeof entry.Company));
+    // A contact's company is the entry it belongs to: a company's name, or the
+    // company of an individual. The contact's own record holds no address block
+    // (nor company) however it was made.
+    if (entry.RecType[0] == '3' && key.Contact_Number != 0 && key.Contact_Number < kFirstAlternateNumber) {
+        static EntryRecord holder;
+        if (ReadEntryByKey(table, key.IDentification, 0, rm::kGetEqual, holder)) {
+            const char* company = holder.RecType[0] == '1' ? holder.Last_Name : holder.Company;
+            const std::string text(company, strnlen(company, sizeof holder.Company));
+            if (!text.empty()) names->company = text;
+        }
+    }
     return true;
 }
 

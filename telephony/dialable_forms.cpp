@@ -6,6 +6,7 @@
 
 #include "data/file_table.h"
 #include "data/id_counter.h"
+#include "telephony/tapi_provider.h"
 #include "telephony/telephony_providers.h"
 
 namespace {
@@ -95,7 +96,68 @@ DialingRules CurrentDialingRules() {
   if (rulesSource) return rulesSource();
   UserFileRecord record{};
   if (GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, 0, &record) != 0) return {};
-  return DialingRulesFromRecord(record);
+  DialingRules rules = DialingRulesFromRecord(record);
+  rules.internationalPrefix = InternationalPrefix();
+  return rules;
+}
+
+std::string StoredInternationalPrefix() { return Trim(ReadLocationInternationalPrefix()); }
+
+namespace {
+std::string UsualInternationalPrefix() { return ReadTapiLocation().countryCode == 1 ? "011" : "00"; }
+}  // namespace
+
+std::string InternationalPrefix() {
+  const std::string stored = StoredInternationalPrefix();
+  return stored.empty() ? UsualInternationalPrefix() : stored;
+}
+
+bool SetInternationalPrefix(const std::string& prefix) {
+  std::string kept = Trim(prefix);
+  // The location's usual prefix is not stored: it follows the location.
+  if (kept == UsualInternationalPrefix()) kept.clear();
+  return WriteLocationInternationalPrefix(kept);
+}
+
+std::string WithoutExtension(std::string_view number) {
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  for (std::size_t at = 1; at < number.size(); ++at) {
+    if (letter(number[at - 1]) || DigitCount(number.substr(0, at)) == 0) continue;
+    // The longest marker that stands here, letter case ignored.
+    std::size_t length = 0;
+    for (std::string_view marker : {"extension", "ext.", "ext", "x"}) {
+      if (number.size() - at < marker.size()) continue;
+      bool same = true;
+      for (std::size_t k = 0; k < marker.size() && same; ++k) same = lower(number[at + k]) == marker[k];
+      if (same) {
+        length = marker.size();
+        break;
+      }
+    }
+    if (length == 0) continue;
+    // Only digits (and blanks, a colon or a point before them) may follow.
+    std::size_t rest = at + length;
+    while (rest < number.size() && (number[rest] == ' ' || number[rest] == '.' || number[rest] == ':')) ++rest;
+    if (rest == number.size()) continue;
+    bool digits = true;
+    for (std::size_t k = rest; k < number.size() && digits; ++k) digits = IsDigit(number[k]) || number[k] == ' ';
+    if (!digits) continue;
+    std::string kept(number.substr(0, at));
+    while (!kept.empty() && (kept.back() == ' ' || kept.back() == ',' || kept.back() == '-')) kept.pop_back();
+    return kept;
+  }
+  return std::string(number);
+}
+
+std::string DialablePart(const DialingRules& rules, std::string_view number, bool* international) {
+  std::string dialable = ConvertPhoneLetters(WithoutExtension(number));
+  const std::size_t first = dialable.find_first_not_of(' ');
+  const bool abroad = first != std::string::npos && dialable[first] == '+';
+  if (international) *international = abroad;
+  if (abroad && !rules.internationalPrefix.empty())
+    dialable = rules.internationalPrefix + " " + Trim(std::string_view(dialable).substr(first + 1));
+  return dialable;
 }
 
 std::string ConvertPhoneLetters(std::string_view number) {
@@ -194,9 +256,10 @@ DialableForms MakeDialableForms(const DialingRules& rules, std::string_view numb
     forms.selected = AddDialableNumbers(forms.list, std::string(number).c_str());
     AddNumberIfMissing(forms.list, number);
   } else {
-    std::string converted = ConvertPhoneLetters(number);
-    AddDialableForm(forms.list, rules, converted);
-    forms.selected = AddDialingRuleForms(forms.list, rules, converted);
+    bool international = false;
+    const std::string dialable = DialablePart(rules, number, &international);
+    AddDialableForm(forms.list, rules, dialable);
+    forms.selected = international ? 0 : AddDialingRuleForms(forms.list, rules, dialable);
   }
   if (forms.selected < 0 || forms.selected >= static_cast<int>(forms.list.size())) forms.selected = 0;
   return forms;

@@ -19,12 +19,23 @@ struct DialingRules {
   std::string areaCode;          // the user's own
   std::string secondAreaCode;    // dialled without the long-distance prefix
   std::string longDistancePrefix;
+  // Dialled in place of a number's leading "+" (empty: the "+" stays).
+  std::string internationalPrefix;
 };
 
 // The dialling fields of a UserRecord, each text read within its width.
 DialingRules DialingRulesFromRecord(const UserFileRecord& record);
-// The current user's (empty rules when the record cannot be read).
+// The current user's (empty rules when the record cannot be read), with the
+// international prefix of the location dialled from.
 DialingRules CurrentDialingRules();
+// The prefix of calls abroad at the location dialled from: the one set on the
+// Dialing page (value "InternationalPrefix" of the telephony location's key),
+// else the location's usual one: 011 where its country code is 1, 00 elsewhere.
+// Setting "" or the usual prefix stores none, so that the prefix follows the
+// location; false when it could not be stored.
+std::string InternationalPrefix();
+std::string StoredInternationalPrefix();
+bool SetInternationalPrefix(const std::string& prefix);
 // Where CurrentDialingRules comes from: by default the current user's record;
 // tests hand in their own (null: the record again).
 void SetDialingRulesSource(std::function<DialingRules()> source);
@@ -32,6 +43,15 @@ void SetDialingRulesSource(std::function<DialingRules()> source);
 // Brackets become blanks and letters A to Y (Q excepted) the digits of a
 // telephone keypad; Q, Z and everything else stay.
 std::string ConvertPhoneLetters(std::string_view number);
+// The number without an extension written after it ("604-555-0103 x 45",
+// "ext. 45"): the extension is asked for once the call is answered, never
+// dialled as digits. A number without one comes back as it is.
+std::string WithoutExtension(std::string_view number);
+// What of a number is dialled: its extension dropped, letters turned into
+// digits, and a leading "+" replaced by the rules' international prefix;
+// *international (when given) tells whether the number was written with "+",
+// which no area code or long-distance prefix then changes.
+std::string DialablePart(const DialingRules& rules, std::string_view number, bool* international = nullptr);
 // Whether the first 79 digits of two texts differ.
 bool DigitsDiffer(std::string_view a, std::string_view b);
 

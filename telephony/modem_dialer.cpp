@@ -1,6 +1,7 @@
 #include "telephony/modem_dialer.h"
 
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <array>
 #include <cstring>
 #include <map>
@@ -13,16 +14,21 @@
 #include "core/tool_windows.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
+#include "platform/codepage/cp1252.h"
 #include "telephony/telephony_providers.h"
 
 namespace {
 
 constexpr int kPickUpHandsetText = 634;
-constexpr int kDialWithoutModemText = 1648;
 constexpr int kModemWriteFailedText = 7640;
-// The user's sub-key that names the device file of each port (values "COM1" to
-// "COM4").
+// The user's sub-key that names the modem's device file (value "Device", and the
+// values "COM1" to "COM4" of older settings).
 constexpr int kSerialPortsKeyText = 7641;
+constexpr char kDeviceValue[] = "Device";
+// The questions when the modem cannot be used: no device chosen; the device
+// named could not be opened (its path and the reason).
+constexpr int kNoModemDeviceText = 7642;
+constexpr int kModemDeviceFailedText = 7643;
 constexpr int kDeviceFileSize = 259;
 constexpr int kReturnPauseMs = 500;
 constexpr int kTildePauseMs = 1000;
@@ -61,7 +67,22 @@ int PortNumber(int portCode) {
   }
 }
 
-int AskDialWithoutModem() { return AskOkCancel(kDialWithoutModemText, 0) ? 1 : 0; }
+int AskDialWithoutDevice() { return AskOkCancel(kNoModemDeviceText, 0) ? 1 : 0; }
+int AskDialWithoutModem(const std::string& device, const QString& reason) {
+  return AskOkCancel(kModemDeviceFailedText, 0, device.c_str(), QStringToAnsi(reason).c_str()) ? 1 : 0;
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return {};
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+std::string ReadDeviceValue(const char* value) {
+  char path[kDeviceFileSize + 1] = {};
+  ReadRegistryString(kUserScope, GetText(kSerialPortsKeyText), value, "", path, kDeviceFileSize);
+  return Trimmed(path);
+}
 
 // The rate, parity, stop and data bits of the user's codes; a code the table does
 // not know keeps the port's setting.
@@ -91,8 +112,9 @@ bool WriteNow(std::string_view bytes) {
   return true;
 }
 
-// Writes an initialisation string and the carriage return it lacks.
-bool WriteInitString(const std::string& text) {
+// Writes a command string (an initialisation or the hang-up) and the carriage
+// return it lacks: without it the modem reads the next command as part of it.
+bool WriteCommandString(const std::string& text) {
   if (text.empty()) return true;
   if (!WriteModemString(text)) return false;
   if (text.back() != '\r') {
@@ -130,29 +152,47 @@ std::string ModemDeviceFile(int portCode) {
   int number = PortNumber(portCode);
   if (number == 0) return {};
   if (auto it = deviceFiles.find(portCode); it != deviceFiles.end() && !it->second.empty()) return it->second;
-  const std::string fallback = "/dev/ttyS" + std::to_string(number - 1);
-  const std::string valueName = "COM" + std::to_string(number);
-  char path[kDeviceFileSize + 1] = {};
-  ReadRegistryString(kUserScope, GetText(kSerialPortsKeyText), valueName.c_str(), fallback.c_str(), path,
-                     kDeviceFileSize);
-  return path[0] ? std::string(path) : fallback;
+  if (std::string chosen = ChosenModemDevice(); !chosen.empty()) return chosen;
+  return ReadDeviceValue(("COM" + std::to_string(number)).c_str());
 }
 
 void SetModemDeviceFile(int portCode, const std::string& path) { deviceFiles[portCode] = path; }
+
+std::string ChosenModemDevice() { return ReadDeviceValue(kDeviceValue); }
+
+bool SetChosenModemDevice(const std::string& path) {
+  const std::string device = Trimmed(path).substr(0, kDeviceFileSize);
+  return WriteRegistryString(kUserScope, GetText(kSerialPortsKeyText), kDeviceValue, device.c_str());
+}
+
+std::vector<std::string> SerialPortDevices() {
+  std::vector<std::string> devices;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+    const std::string device = info.systemLocation().toStdString();
+    if (!device.empty()) devices.push_back(device);
+  }
+  return devices;
+}
 
 bool ModemPortIsOpen() { return port && port->isOpen(); }
 int ModemPortBaudRate() { return ModemPortIsOpen() ? port->baudRate() : 0; }
 
 int OpenModemPort(const ModemSettings& settings) {
   std::string device = ModemDeviceFile(settings.portCode);
-  if (device.empty()) return AskDialWithoutModem();
+  if (device.empty()) return AskDialWithoutDevice();
   // A port still open from the last call (the dialer keeps it after a call ends)
   // would make the exclusive open fail.
   CloseModemPort(0);
+  QString reason;
   auto open = [&] {
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(QString::fromStdString(device));
-    if (!serial->open(QIODevice::ReadWrite)) return std::unique_ptr<QSerialPort>();
+    // A file that is no terminal (a plain file, a link to one) is refused by the
+    // terminal set-up: nothing is written to it.
+    if (!serial->open(QIODevice::ReadWrite)) {
+      reason = serial->errorString();
+      return std::unique_ptr<QSerialPort>();
+    }
     return serial;
   };
   auto serial = open();
@@ -160,7 +200,7 @@ int OpenModemPort(const ModemSettings& settings) {
     RequestPortHolderLink(kPortHolderRelease);
     serial = open();
   }
-  if (!serial) return AskDialWithoutModem();
+  if (!serial) return AskDialWithoutModem(device, reason);
   ApplyLineSettings(*serial, settings);
   port = std::move(serial);
   return 1;
@@ -201,7 +241,7 @@ int PrepareModem() {
   if (!settings) return 0;
   if (settings->portCode == 3) return 1;
   int answer = OpenModemPort(*settings);
-  if (!WriteInitString(settings->initString1) || !WriteInitString(settings->initString2)) {
+  if (!WriteCommandString(settings->initString1) || !WriteCommandString(settings->initString2)) {
     lastWriteFailed = true;
     return 0;
   }
@@ -236,7 +276,7 @@ void CloseModemPort(int relink) {
 
 void ModemSendHangUp(int relink) {
   std::optional<ModemSettings> settings = settingsSource();
-  if (settings) WriteModemString(settings->hangUpString);
+  if (settings) WriteCommandString(settings->hangUpString);
   CloseModemPort(relink);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/user_file_record.h"
 
@@ -31,13 +32,22 @@ ModemSettings ModemSettingsFromRecord(const UserFileRecord& record);
 void SetModemSettingsSource(std::function<std::optional<ModemSettings>()> source);
 std::optional<ModemSettings> CurrentModemSettings();
 
-// The serial device file behind a port code (0, 1, 4, 5 for "COM1" to "COM4"):
-// the user's choice (values "COM1" to "COM4" of the user's sub-key text 7641),
-// /dev/ttyS0 to /dev/ttyS3 by default; empty for other codes.
+// The serial device file the modem is dialled through for a port code (0, 1, 4,
+// 5 for "COM1" to "COM4"): the device chosen on the Dialing page (value "Device"
+// of the user's sub-key text 7641), else the device an older setting named for
+// the port (values "COM1" to "COM4" there); empty when none was chosen, and for
+// the other codes. No device is taken for granted: the modem is never looked for
+// on a port the user did not name.
 std::string ModemDeviceFile(int portCode);
 // A device file for a port code that takes the place of the user's choice for
 // this run (empty: the user's choice again).
 void SetModemDeviceFile(int portCode, const std::string& path);
+// The device chosen on the Dialing page ("" none), and storing a new choice
+// (blanks around it dropped; "" forgets it): false when it could not be stored.
+std::string ChosenModemDevice();
+bool SetChosenModemDevice(const std::string& path);
+// The serial ports the system lists, by their device files.
+std::vector<std::string> SerialPortDevices();
 
 // The provider's slots 6, 7 and 11.
 int ModemDialNumber(int line, const char* number);
@@ -48,7 +58,9 @@ int ModemAskForPickup(int line, int relink);
 // modem; 0 when the settings cannot be read, the user stopped, or the
 // initialisation could not be written.
 int PrepareModem();
-// Answers 1 with the port open, else the user's choice of dialling by hand.
+// Answers 1 with the port open, else the user's choice of dialling by hand,
+// asked with what went wrong: no device chosen, or the device named and why it
+// could not be opened.
 int OpenModemPort(const ModemSettings& settings);
 // Writes the text with "|" and "~" acting as above; false when a write failed.
 // Without an open port nothing is written and the answer is true.

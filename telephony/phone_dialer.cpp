@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "addressbook/list/address_book_files.h"
@@ -188,14 +189,16 @@ void FillDialerNumbers(int which) {
   std::vector<std::string> list;
   int selected = 0;
   const bool tapi = CurrentTelephonyProvider == kTapiProvider;
+  bool international = false;
+  const std::string dialable = tapi ? std::string() : DialablePart(rules, source, &international);
   if (tapi) selected = AddDialableNumbers(list, source.c_str());
-  else selected = AddDialableForm(list, rules, ConvertPhoneLetters(source));
+  else selected = AddDialableForm(list, rules, dialable);
   if (handed) {
     // A handed-in number is dialled as it came, once.
     dialer.handedNumber.clear();
     if (tapi) AddNumberIfMissing(list, source);
   } else {
-    if (!tapi) selected = AddDialingRuleForms(list, rules, ConvertPhoneLetters(source));
+    if (!tapi && !international) selected = AddDialingRuleForms(list, rules, dialable);
     AddNumberIfMissing(list, source);
   }
   if (selected < 0 || selected >= static_cast<int>(list.size())) selected = 0;
@@ -777,14 +780,18 @@ void DeleteSelectedResult(HWND window) {
   SendDlgItemMessage(window, kResultList, LB_SETCURSEL, static_cast<WPARAM>(index > 0 ? index - 1 : 0));
 }
 
+// The result chosen in the screen: the screen itself ends with IDOK, as a result
+// the user added is numbered from 1 and would read as OK or Cancel.
+std::uint16_t chosenResult = 0;
+
 LRESULT ResultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const PVSCREEN screen = PvGetScreen(window);
   if (message == WM_COMMAND) {
     const int id = LOWORD(wParam);
     const int code = HIWORD(wParam);
     if ((id == kResultList && code == LBN_DBLCLK) || id == IDOK) {
-      const std::uint16_t result = SelectedResult(window);
-      if (result) PvEndScreen(screen, result);
+      chosenResult = SelectedResult(window);
+      if (chosenResult) PvEndScreen(screen, IDOK);
       return 1;
     }
     if (id == kResultAddButton && code == BN_CLICKED) {
@@ -840,9 +847,10 @@ std::uint16_t ChooseCallResult(HWND owner) {
   if (!(rights & kFieldInsertRight)) SetDialogFieldEnabled(screen, kResultAddButton, true, true);
   if (!(rights & kFieldDeleteRight)) SetDialogFieldEnabled(screen, kResultDeleteButton, true, true);
   PushHelpContext(kHelpResult);
+  chosenResult = 0;
   const INT_PTR answer = PvRunModal(screen);
   PopHelpContext();
-  return answer > 0 && answer != IDCANCEL ? static_cast<std::uint16_t>(answer) : 0;
+  return answer == IDOK ? std::exchange(chosenResult, 0) : 0;
 }
 
 DialerSettings CurrentDialerSettings() { return settingsSource(); }
@@ -920,7 +928,15 @@ HWND ShowPhoneDialer(HWND owner, int mode, bool dialAtOnce, const std::string& n
   UpdateTitle();
   if (mode != kDialerWalksList) {
     bool call = true;
-    if (dialAtOnce) {
+    int phones = 0;
+    for (int id = kDialerFirstPhone; id < kDialerFirstPhone + 4; ++id)
+      phones += GetDlgItemText(dialer.window, id).empty() ? 0 : 1;
+    if (dialAtOnce && dialer.handedNumber.empty() && phones > 1) {
+      // The entry has several telephones: the dialer waits, the first chosen,
+      // for the user to choose the one to dial.
+      dialer.dialAtOnce = false;
+      call = false;
+    } else if (dialAtOnce) {
       FillDialerNumbers(-1);
       if (GetDlgItemText(dialer.window, kDialerNumberField).empty()) {
         // Nothing to dial: the dialer walks the list instead.

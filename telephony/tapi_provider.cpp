@@ -36,6 +36,7 @@ constexpr int kCountryCodes[] = {
 static_assert(sizeof kCountryCodes / sizeof kCountryCodes[0] == 188);
 
 constexpr char kLocationKey[] = "Telephony";
+constexpr int kInternationalPrefixSize = 9;
 constexpr int kAreaCodeSize = 5;
 
 bool DesktopOpens(const std::string& address) { return DesktopOpenUri(address); }
@@ -182,6 +183,17 @@ TapiLocation ReadTapiLocation() {
   if (Digits(location.areaCode) != location.areaCode) location.areaCode.clear();
   if (location.countryCode < 0 || location.countryCode > 999) location.countryCode = 0;
   return location;
+}
+
+std::string ReadLocationInternationalPrefix() {
+  char prefix[kInternationalPrefixSize + 1] = {};
+  ReadRegistryString(kUserScope, kLocationKey, "InternationalPrefix", "", prefix, kInternationalPrefixSize);
+  return prefix;
+}
+
+bool WriteLocationInternationalPrefix(const std::string& prefix) {
+  const std::string kept = prefix.substr(0, kInternationalPrefixSize);
+  return WriteRegistryString(kUserScope, kLocationKey, "InternationalPrefix", kept.empty() ? nullptr : kept.c_str());
 }
 
 bool WriteTapiLocation(const TapiLocation& location) {

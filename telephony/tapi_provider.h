@@ -32,6 +32,10 @@ struct TapiLocation {
   std::string areaCode;
 };
 TapiLocation ReadTapiLocation();
+// The prefix of calls abroad stored with the location dialled from ("" none), and
+// storing it ("" removes it); at most nine characters.
+std::string ReadLocationInternationalPrefix();
+bool WriteLocationInternationalPrefix(const std::string& prefix);
 bool WriteTapiLocation(const TapiLocation& location);
 // Where the provider takes the location from: by default the settings above.
 // Tests hand in their own (null: the settings again).

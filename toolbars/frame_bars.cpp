@@ -357,6 +357,13 @@ void FrameBars::SaveToolbarState(BarProfile& profile, const std::string& prefix)
 bool FrameBars::OnBarToggle(unsigned id) {
   CCrvToolBar* bar = FindBar(id);
   if (!bar) return false;
+  // While the view bars sit in each window the View bar cannot show: choosing it
+  // brings the view bars into the tool-bar area, where it shows them.
+  if (bar == viewBar_ && GetViewBarInWindows() == 1) {
+    viewBar_->SetPlacement(false);
+    ShowBar(bar, true);
+    return true;
+  }
   ShowBar(bar, bar->isHidden());
   return true;
 }

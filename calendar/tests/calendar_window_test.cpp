@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QMdiArea>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -451,28 +452,49 @@ TEST_F(CalendarWindowTest, MonthViewsMoveTheSelectionAndDragAppointmentLines) {
 }
 
 // Delete in the week: with a day selected only that day's appointments of the
-// marked rows go, after the question that names the day.
-TEST_F(CalendarWindowTest, TheWeekDeletesInTheSelectedDay) {
-  AddAppointment("ANN", "Tuesday", {2025, 3, 11}, At(10, 0), At(11, 0));
-  AddAppointment("ANN", "Thursday", {2025, 3, 13}, At(10, 0), At(11, 0));
-  CCalendarView* view = OpenWindow();
-  ASSERT_NE(view, nullptr);
-  Calendar().currentDate = {2025, 3, 11};
-  Command(kCalendarWeeklyView);
-  HWND list = WeekListWindow();
-  ASSERT_TRUE(list);
-  EXPECT_EQ(WeekViewSelectedColumn(), 2);
-  ListWindowData* data = GetListWindowData(list);
-  ItemNode* node = data->current;
-  while (node && node->previous) node = node->previous;
-  for (; node; node = node->next)
-    if (WeekRowOf(node)->hour == 10 && WeekRowOf(node)->minute == 0) node->flags |= kItemMarked;
-  boxAnswer = IDOK;
-  FireListWindowEvent(kListEventCommand4, list, 0xFFFF, 0, nullptr);
-  Pump();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("Tue 11"), std::string::npos) << boxes[0];
-  EXPECT_EQ(StoredAppointments("ANN"), std::vector<std::string>{"Thursday"});
+// marked rows go, after the question that names the day. Mark All marks the
+// week: Delete then asked about the selected day only and left the other days'
+// appointments of the marked rows.
+TEST_F(CalendarWindowTest, TheWeekDeletesInTheSelectedDayOrAfterMarkAllInEveryDay) {
+  const struct {
+    bool markAll;
+    const char* question;
+    std::vector<std::string> left;
+  } cases[] = {{false, "Tue 11", {"Next week", "Thursday"}},
+               // The first case's Thursday and next week's stay from before.
+               {true, "every day of the week", {"Next week", "Next week"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.question);
+    const char* owner = "ANN";
+    AddAppointment(owner, "Tuesday", {2025, 3, 11}, At(10, 0), At(11, 0));
+    AddAppointment(owner, "Thursday", {2025, 3, 13}, At(10, 0), At(11, 0));
+    AddAppointment(owner, "Next week", {2025, 3, 18}, At(10, 0), At(11, 0));
+    ASSERT_NE(OpenWindow(), nullptr);
+    Calendar().currentDate = {2025, 3, 11};
+    Command(kCalendarDailyView);
+    Command(kCalendarWeeklyView);
+    HWND list = WeekListWindow();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(WeekViewSelectedColumn(), 2);
+    if (c.markAll) {
+      Command(10080);  // Edit > Mark All
+    } else {
+      ListWindowData* data = GetListWindowData(list);
+      ItemNode* node = data->current;
+      while (node && node->previous) node = node->previous;
+      for (; node; node = node->next)
+        if (WeekRowOf(node)->hour == 10 && WeekRowOf(node)->minute == 0) node->flags |= kItemMarked;
+    }
+    boxes.clear();
+    boxAnswer = IDOK;
+    Command(10026);  // Delete
+    Pump();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(c.question), std::string::npos) << boxes[0];
+    std::vector<std::string> left = StoredAppointments(owner);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left);
+  }
 }
 
 // Leaving the week takes its selected day; coming back to the two-month view on
@@ -530,8 +552,17 @@ TEST_F(CalendarWindowTest, TheFramesCopyOfTheViewBarPressesTheShownViewAndStepsI
   };
   using V = std::vector<std::string>;
   EXPECT_EQ(shown(), (V{"Previous Period", "Next Period"})) << "the window's own bar";
+  // The shown view lies below the bar while the bar is the window's, and takes the
+  // whole window once the bar has gone: no empty strip stays above it.
+  const auto viewTop = [] { return Calendar().viewWindow.widget()->geometry().top(); };
+  const auto viewBottom = [] { return Calendar().viewWindow.widget()->geometry().bottom(); };
+  EXPECT_GT(viewTop(), 0);
   QWidget frameBar;
+  frameBar.show();
   bar->setParent(&frameBar);
+  bar->show();
+  EXPECT_EQ(viewTop(), 0) << "the bar sits in the tool-bar area";
+  EXPECT_EQ(viewBottom(), view->height() - 1);
   EXPECT_EQ(shown(), (V{"[33149", "33148", "33147", "33156", "Previous Period", "Next Period"}));
   struct Case {
     int view;
@@ -539,7 +570,7 @@ TEST_F(CalendarWindowTest, TheFramesCopyOfTheViewBarPressesTheShownViewAndStepsI
   };
   const Case cases[] = {
       {kCalendarMonthlyView, {"33149", "33148", "[33147", "33156", "Previous Month", "Next Month"}},
-      {kCalendarWeeklyView, {"33149", "[33148", "33147", "33156", "Previous Period", "Next Week"}},
+      {kCalendarWeeklyView, {"33149", "[33148", "33147", "33156", "Previous Week", "Next Week"}},
       {kCalendarTwoMonthView, {"33149", "33148", "33147", "[33156", "Previous Two Months", "Next Two Months"}},
   };
   for (const Case& c : cases) {
@@ -556,7 +587,9 @@ TEST_F(CalendarWindowTest, TheFramesCopyOfTheViewBarPressesTheShownViewAndStepsI
   Pump();
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 15}), 0) << "Next Month";
   bar->setParent(view);
+  bar->show();
   EXPECT_EQ(shown(), (V{"Previous Period", "Next Period"})) << "back in the window";
+  EXPECT_GT(viewTop(), 0) << "below the bar again";
 }
 
 // Leaving the week, the calendar goes on from the day selected in it, whichever
@@ -887,6 +920,37 @@ TEST_F(CalendarPreferencesTest, TheOpenViewsFollowTheCalendarPageAtOnce) {
   EXPECT_EQ(Title(view), "Calendar - " + LongDate({2025, 3, 12}));
   ApplyCalendarPage({111});  // holidays shown again
   EXPECT_NE(Title(view).find("Trade Fair"), std::string::npos) << Title(view);
+}
+
+// An open month or two-month view kept its old first day of the week, work days
+// and holidays until the month was changed: its grids were not painted again.
+TEST_F(CalendarPreferencesTest, AnOpenMonthViewFollowsTheCalendarPageAtOnce) {
+  WriteHolidays({{2025, 3, 12, "Trade Fair"}});
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  const auto picture = [](HWND grid) { return grid.widget()->grab().toImage(); };
+  struct Change {
+    int box;
+    const char* what;
+  } const changes[] = {{135, "Monday first"}, {129, "Saturday a work day"}, {111, "holidays hidden"}};
+  for (int kind : {kCalendarMonthlyView, kCalendarTwoMonthView}) {
+    Command(kind);
+    const auto grid = [kind] { return kind == kCalendarMonthlyView ? SingleMonthGrid() : TwoMonthGrid(0); };
+    ASSERT_TRUE(grid());
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::to_string(kind) + " " + c.what);
+      const QImage before = picture(grid());
+      ApplyCalendarPage({c.box});
+      const QImage after = picture(grid());
+      EXPECT_NE(after, before);
+      // What the view shows is what it shows when opened afresh.
+      Command(kCalendarDailyView);
+      Command(kind);
+      EXPECT_EQ(picture(grid()), after);
+    }
+    // The next view starts from Sunday first, Saturday off and holidays shown.
+    ApplyCalendarPage({134, 129, 111});
+  }
 }
 
 }  // namespace

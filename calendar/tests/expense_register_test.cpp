@@ -549,19 +549,27 @@ TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
 }
 
 // "1e309" read as nothing and was dropped without a word while "1e308" was cut to
-// the limit; an amount past the limit is refused and the day keeps its own.
-TEST_F(ExpenseWindowTest, AnAmountPastTheLimitIsRefusedAndTheDayKeepsItsAmount) {
+// the limit, and "12abc" was taken as 12.00: an amount past the limit, or a text
+// that is no number, is refused with its message and the day keeps its own.
+TEST_F(ExpenseWindowTest, AnAmountPastTheLimitOrNoNumberIsRefusedAndTheDayKeepsItsAmount) {
   HWND list = Open();
   ASSERT_TRUE(list);
   ASSERT_EQ(AddGifts(list), 1);
   MakeCurrent(list, "GIFTS");
-  const std::vector<const char*> refused = {"1e309", "1e308", "-1e309", "10000000000000", "1234567890123456"};
+  const char* const range = "Enter a value from -9,999,999,999,999.99 to 9,999,999,999,999.99";
+  const char* const number = "Type the amount as a number";
+  const struct {
+    const char* typed;
+    const char* said;
+  } refused[] = {{"1e309", range}, {"1e308", range},   {"-1e309", range}, {"10000000000000", range},
+                 {"1234567890123456", range}, {"abc", number}, {"12abc", number}, {"12 34", number},
+                 {"1.2.3", number}};
   {
     ScreenDriver driver({[&refused](HWND screen) {
       SetDlgItemText(screen, 105, "5");
       ScreenDriver::Click(screen, 108);
-      for (const char* typed : refused) {
-        SetDlgItemText(screen, 105, typed);
+      for (const auto& c : refused) {
+        SetDlgItemText(screen, 105, c.typed);
         ScreenDriver::Click(screen, 108);
         ScreenDriver::Click(screen, 106);
       }
@@ -571,9 +579,9 @@ TEST_F(ExpenseWindowTest, AnAmountPastTheLimitIsRefusedAndTheDayKeepsItsAmount) 
     EXPECT_EQ(driver.Handled(), 1);
   }
   EXPECT_EQ(ListRows(list)[1], "0:Presents 5.00/5.00");
-  ASSERT_EQ(boxes.size(), 2 * refused.size());
-  EXPECT_NE(boxes[0].find("Enter a value from -9,999,999,999,999.99 to 9,999,999,999,999.99"), std::string::npos)
-      << boxes[0];
+  ASSERT_EQ(boxes.size(), 2 * std::size(refused));
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    EXPECT_NE(boxes[i].find(refused[i / 2].said), std::string::npos) << refused[i / 2].typed << ": " << boxes[i];
 }
 
 TEST_F(ExpenseWindowTest, ALeapFebruaryListsItsTwentyNineDays) {

@@ -164,20 +164,62 @@ double AmountLimitFor(int decimals) {
 
 namespace {
 
-// The value a number text reads as before any clamp; its digits counted.
-double ReadNumberText(std::string_view text, int* digitCount) {
+// The value a number text reads as before any clamp; its digits counted, and
+// whether the number is the whole text. Around the number may stand blanks, the
+// currency symbol, thousands characters and a minus sign after it or brackets
+// around it (as amounts are shown); anything else ("12abc") leaves the text no
+// number.
+double ReadNumberText(std::string_view text, int* digitCount, bool* whole = nullptr) {
   const NumberLocale& l = LoadNumberLocale();
   std::string copy(text.substr(0, 99));
   if (l.thousands != '\0' && l.thousands != l.decimal)
     copy.erase(std::remove(copy.begin(), copy.end(), l.thousands), copy.end());
+  const std::string_view currency(l.currency, strnlen(l.currency, sizeof l.currency));
+  if (!currency.empty())
+    for (std::size_t at = copy.find(currency); at != std::string::npos; at = copy.find(currency, at + 1))
+      copy.replace(at, currency.size(), " ");
   int digits = 0;
   for (char& c : copy) {
     if (c == l.decimal) c = '.';
-    else if (l.currency[0] != '\0' && c == l.currency[0]) c = ' ';
     if (IsDigit(c)) ++digits;
   }
   *digitCount = digits;
-  return digits < 16 ? ReadLeadingReal(copy) : kAmountLimit;
+  // Blanks trimmed, then brackets around the number or a minus sign after it.
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::string_view rest(copy);
+  const auto trim = [&] {
+    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && blank(rest.back())) rest.remove_suffix(1);
+  };
+  trim();
+  bool negative = false;
+  if (rest.size() > 1 && rest.front() == '(' && rest.back() == ')') {
+    rest = rest.substr(1, rest.size() - 2);
+    negative = true;
+    trim();
+  } else if (rest.size() > 1 && rest.back() == '-') {
+    rest.remove_suffix(1);
+    negative = true;
+    trim();
+  }
+  const auto sign = [&] { return !rest.empty() && (rest.front() == '+' || rest.front() == '-'); };
+  if (!negative && sign()) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+    trim();
+  }
+  if (sign()) {  // a second sign
+    if (whole) *whole = false;
+    return 0;
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
+  if (whole) *whole = error != std::errc::invalid_argument && end == rest.data() + rest.size();
+  if (digits >= 16) return negative ? -kAmountLimit : kAmountLimit;
+  if (error == std::errc::invalid_argument) return 0;
+  // A reading out of range is settled as ReadLeadingReal settles it.
+  value = ReadLeadingReal(rest);
+  return negative ? -value : value;
 }
 
 }  // namespace
@@ -189,9 +231,10 @@ int ParseNumberText(std::string_view text, double* value, int decimals) {
     return 0;
   }
   int digits = 0;
-  const double v = ReadNumberText(text, &digits);
+  bool whole = false;
+  const double v = ReadNumberText(text, &digits, &whole);
   *value = std::clamp(v, -limit, limit);
-  return digits == 0 ? -1 : 0;
+  return digits == 0 || !whole ? -1 : 0;
 }
 
 bool NumberTextWithinLimit(std::string_view text, int decimals) {

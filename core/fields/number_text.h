@@ -49,8 +49,11 @@ char* FormatNumberText(char* out, std::size_t size, double value, int decimals, 
 // sign for a negative value) by the positive or negative currency format.
 std::string AddCurrencySymbol(std::string_view number, double value);
 
-// 0, or −1 when the text holds no digit (the value is then whatever the text
-// reads as, usually 0). An empty text gives 0. Sixteen or more digits read as the
+// 0, or −1 when the text is no number: it holds no digit, or something other than
+// blanks, the currency symbol, thousands characters, one sign (before the number,
+// after it, or brackets around it) stands beside the number ("12abc"). The value
+// is then whatever the text's leading number reads as, usually 0. An empty text
+// gives 0. Sixteen or more digits read as the
 // amount limit; the value is clamped to ± the limit for `decimals`.
 int ParseNumberText(std::string_view text, double* value, int decimals);
 // False for a text that reads as an amount beyond ± the limit for `decimals`

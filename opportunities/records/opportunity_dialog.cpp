@@ -109,13 +109,14 @@ std::string Field(HWND page, int id, size_t width)
 void Enable(HWND page, int id, bool enable) { EnableWindow(GetDlgItem(page, id), enable); }
 void ReadOnly(HWND page, int id, bool readOnly) { SendDlgItemMessage(page, id, EM_SETREADONLY, readOnly ? 1 : 0, 0); }
 
-// An amount field's value (empty is 0). A text without a digit is refused
-// with the amount message and the focus goes back to the field: it would
-// otherwise be stored as 0 without a word.
+// An amount field's value (empty is 0). A text that is no number ("abc",
+// "12abc") or a negative amount (an opportunity's forecast, cost and revenue are
+// never below 0) is refused with the amount message and the focus goes back to
+// the field: it would otherwise be stored as 0, 12 or a loss without a word.
 bool AmountOf(HWND page, int id, double* value)
 {
     *value = 0;
-    if (ParseNumberText(GetDlgItemText(page, id), value, 2) == 0) return true;
+    if (ParseNumberText(GetDlgItemText(page, id), value, 2) == 0 && *value >= 0) return true;
     ShowInfoMessage(kAmountRefusedText);
     SetFocus(GetDlgItem(page, id));
     return false;

@@ -247,15 +247,19 @@ TEST(DialingPage, TheMethodAndThePortShareThePortCode) {
     LoadDialingMethod(*record, fields);
     EXPECT_EQ(fields.checks[l.radio], 1) << l.port << "/" << l.tapi;
   }
-  // By hand stores port code 3 whatever the port list shows.
+  // By hand stores port code 3; the modem then takes the first port's code, and
+  // keeps the code an older setting gave it.
   auto record = EmptyRecord();
+  WriteSetting(record->bytes, 26, 2, 4);
   PageFields fields;
   fields.checks[102] = 1;
-  fields.choices[141] = 2;
   SaveDialingMethod(fields, *record);
   EXPECT_EQ(ReadSetting(record->bytes, 26, 2), 3);
   fields.checks[102] = 0;
   fields.checks[103] = 1;
+  SaveDialingMethod(fields, *record);
+  EXPECT_EQ(ReadSetting(record->bytes, 26, 2), 0);
+  WriteSetting(record->bytes, 26, 2, 4);
   SaveDialingMethod(fields, *record);
   EXPECT_EQ(ReadSetting(record->bytes, 26, 2), 4) << "COM3";
 }

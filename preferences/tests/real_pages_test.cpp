@@ -333,12 +333,48 @@ TEST_F(RealPages, ApplyingTheDialingPageSwitchesTheProviderAndPort) {
   EXPECT_EQ(calls, (std::vector<std::string>{"dialing properties"}));
   calls.clear();
   Click(screen, 103);
-  auto* ports = qobject_cast<QComboBox*>(GetDlgItem(screen, 141).widget());
-  ASSERT_NE(ports, nullptr);
-  ports->setCurrentIndex(2);
   Press(sheet, IDOK);
   GetDialingPageTelephony() = DialingPageTelephony{};
-  EXPECT_EQ(calls, (std::vector<std::string>{"select 1 0", "port 4"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"select 1 0", "port 0"}));
+}
+
+// The modem's device could be chosen only among COM1 to COM4 (and COM1 silently
+// meant /dev/ttyS0): the page offers the serial ports there are, takes a typed
+// path, and shows what an older port setting stands for.
+TEST_F(RealPages, TheDialingPageChoosesTheModemDeviceAndTheInternationalPrefix) {
+  std::vector<std::string> stored;
+  DialingPageTelephony& telephony = GetDialingPageTelephony();
+  telephony.modemDevices = [] { return std::vector<std::string>{"/dev/ttyS0", "/dev/ttyUSB0"}; };
+  // An older setting's COMn stands for a device of its own.
+  telephony.modemDevice = [](int port) { return std::string(port == 3 ? "" : "/dev/ttyUSB3"); };
+  telephony.setModemDevice = [&stored](const std::string& device) {
+    stored.push_back("device " + device);
+    return true;
+  };
+  telephony.internationalPrefix = [] { return std::string("00"); };
+  telephony.setInternationalPrefix = [&stored](const std::string& prefix) {
+    stored.push_back("prefix " + prefix);
+    return true;
+  };
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kDialing)));
+  const HWND screen = ScreenOf(sheet);
+  auto* devices = qobject_cast<QComboBox*>(GetDlgItem(screen, 141).widget());
+  ASSERT_NE(devices, nullptr);
+  ASSERT_TRUE(devices->isEditable()) << "a path may be typed";
+  ASSERT_EQ(devices->count(), 2);
+  EXPECT_EQ(devices->itemText(1).toStdString(), "/dev/ttyUSB0");
+  EXPECT_EQ(devices->currentText().toStdString(), "/dev/ttyUSB3") << "what the port stands for";
+  EXPECT_EQ(GetDlgItemText(screen, 139), "00");
+  Click(screen, 103);
+  devices->setEditText(QStringLiteral("/dev/ttyACM0"));
+  SetDlgItemText(screen, 139, "011");
+  Press(sheet, IDOK);
+  telephony = DialingPageTelephony{};
+  EXPECT_EQ(stored, (std::vector<std::string>{"device /dev/ttyACM0", "prefix 011"}));
+  const std::int32_t port = ReadSetting(UserRecordBuffer.bytes, 26, 2);
+  EXPECT_TRUE(port == 0 || port == 1 || port == 4 || port == 5) << port << ": a modem's port code";
 }
 
 // Regression: a stored port, rate or parity that no item matched showed an empty
@@ -356,7 +392,7 @@ TEST_F(RealPages, LineCodesThatNoItemMatchesShowTheUsualChoices) {
   const struct {
     int list;
     const char* shown;
-  } cases[] = {{141, "COM2"}, {143, "2400"}, {147, "None"}, {149, "1"}, {145, "8"}};
+  } cases[] = {{143, "2400"}, {147, "None"}, {149, "1"}, {145, "8"}};
   for (const auto& c : cases) {
     auto* list = qobject_cast<QComboBox*>(GetDlgItem(screen, c.list).widget());
     ASSERT_NE(list, nullptr) << c.list;

@@ -402,7 +402,8 @@ const WiredSeam kWiredSeams[] = {
     {"the Dialing page's provider and port (telephony)",
      [] {
        const DialingPageTelephony& t = GetDialingPageTelephony();
-       return t.devicesPresent && t.selectProvider && t.setComPort && t.selectDevice;
+       return t.devicesPresent && t.selectProvider && t.setComPort && t.selectDevice && t.modemDevices &&
+              t.modemDevice && t.setModemDevice && t.internationalPrefix && t.setInternationalPrefix;
      }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {

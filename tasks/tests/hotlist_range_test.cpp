@@ -62,6 +62,47 @@ TEST(HotlistReminderDates, AnnualDatesFallOncePerYearInsideTheRange)
     }
 }
 
+// A contact typed in with Insert (like one added with Add Contact or imported)
+// holds no company of its own: its company line showed empty in the Hotlist, the
+// day view and the Task List. It is the name of the entry it belongs to.
+TEST_F(HotlistTest, AContactsCompanyLineIsTheEntryItBelongsTo)
+{
+    const auto put = [this](const char* id, uint16_t contact, const char* type, const char* name,
+                            const char* company) {
+        static EntryRecord entry;
+        InitEntryRecord(&entry);
+        entry.key = MakeEntryKey(id, contact);
+        std::memcpy(entry.RecType, type, 2);
+        CopyTextField(entry.nameKind, sizeof entry.nameKind, type[0] == '1' ? "C" : "I");
+        CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
+        CopyTextField(entry.Company, sizeof entry.Company, company);
+        CopyTextField(entry.owner, sizeof entry.owner, "ANN");
+        uint32_t length = kEntryRecordSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+    };
+    put("QUIN", 0, "1\0", "Quinlan Logistics", "");
+    put("QUIN", 1, "31", "Quayle", "");
+    put("SOLO", 0, "2\0", "Solberg", "Solberg Works");
+    put("SOLO", 1, "32", "Sand", "");
+    put("OWN", 0, "2\0", "Owens", "Owens Freight");
+    struct Case {
+        const char* id;
+        uint16_t contact;
+        const char* company;
+    } const cases[] = {
+        {"QUIN", 1, "Quinlan Logistics"},  // a contact of a company: its name
+        {"SOLO", 1, "Solberg Works"},      // of an individual: the individual's company
+        {"QUIN", 0, ""},                   // a company shows none
+        {"OWN", 0, "Owens Freight"},       // an individual its own
+    };
+    for (const Case& c : cases) {
+        EntryDisplayNames names;
+        ASSERT_TRUE(GetEntryDisplayNamesKeepingPlace(MakeEntryKey(c.id, c.contact), &names)) << c.id;
+        EXPECT_EQ(names.company, c.company) << c.id << "/" << c.contact;
+    }
+}
+
 TEST_F(HotlistTest, TitleForNoRowsAndForThreeCompletedRows)
 {
     EXPECT_EQ(HotlistTitleText(0, 0), "Hotlist");

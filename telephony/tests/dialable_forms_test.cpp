@@ -63,6 +63,40 @@ TEST(DialableFormsTest, TheRulesOfferTheFormsAndChooseOne) {
   CurrentTelephonyProvider = kTapiProvider;
 }
 
+// "+41 44 668 18 00" went to the modem with its "+", and "604-555-0103 x 45"
+// dialled the extension as "9 45" after the number.
+TEST(DialableFormsTest, APlusBecomesTheInternationalPrefixAndAnExtensionIsNotDialled) {
+  const struct {
+    const char* number;
+    const char* prefix;
+    std::vector<std::string> forms;
+  } cases[] = {
+      {"+41 44 668 18 00", "00", {"9 00 41 44 668 18 00"}},
+      {"  + 1 212 555 0100", "011", {"9 011 1 212 555 0100"}},
+      {"+41 44 668 18 00", "", {"9 +41 44 668 18 00"}},  // no prefix known: as written
+      {"604-555-0103 x 45", "00", {"9 604-555-0103", "9 555-0103"}},
+      {"604-555-0103x45", "00", {"9 604-555-0103", "9 555-0103"}},
+      {"604-555-0103 ext. 45", "00", {"9 604-555-0103", "9 555-0103"}},
+      {"604-555-0103 Extension: 45", "00", {"9 604-555-0103", "9 555-0103"}},
+      {"+44 20 7946 0958 ext 12", "00", {"9 00 44 20 7946 0958"}},
+      // Letters of a word are no extension.
+      {"1-800-TAX-1040", "00", {"9 1-800-829-1040", "9 800-829-1040"}},
+  };
+  CurrentTelephonyProvider = kModemProvider;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    DialingRules rules;
+    rules.prefix2 = "9";
+    rules.prefixChoice = 2;
+    rules.areaCode = "604";
+    rules.internationalPrefix = c.prefix;
+    const DialableForms forms = MakeDialableForms(rules, c.number);
+    EXPECT_EQ(forms.list, c.forms);
+    EXPECT_EQ(+forms.selected, 0) << "the number as written";
+  }
+  CurrentTelephonyProvider = kTapiProvider;
+}
+
 TEST(DialableFormsTest, LettersBecomeKeypadDigits) {
   EXPECT_EQ(ConvertPhoneLetters("BUY-CALL"), "289-2255");
   EXPECT_EQ(ConvertPhoneLetters("abc pqrs wxyz"), "222 7q77 999z");

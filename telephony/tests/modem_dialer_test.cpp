@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/message_box.h"
+#include "telephony/dialable_forms.h"
 #include "telephony/tests/modem_peer.h"
 #include "telephony/telephony_providers.h"
 
@@ -141,7 +142,38 @@ TEST_F(ModemDialerTest, DiallingAgainAfterACallLeftThePortOpenReopensIt) {
   EXPECT_TRUE(boxes_.empty()) << "the second open failed";
   EXPECT_EQ(HangUpTelephony(1, 1, kHangUpExplicit), 0);
   EXPECT_FALSE(ModemPortIsOpen());
-  EXPECT_EQ(peer_->TextOnceQuiet(), "ATDT555-1234\rATDT555-9876\rATH0\r");
+  // The hang-up string's "|" sends a carriage return, and the one every command
+  // gets follows it, as after an initialisation string.
+  EXPECT_EQ(peer_->TextOnceQuiet(), "ATDT555-1234\rATDT555-9876\rATH0\r\r");
+}
+
+// "ATH0" went without a carriage return, so that the modem read "ATH0ATZ" at the
+// next call.
+TEST_F(ModemDialerTest, EveryCommandEndsWithACarriageReturn) {
+  settings_.initString1 = "ATZ";
+  settings_.hangUpString = "ATH0";
+  EXPECT_EQ(DialTelephonyNumber(1, "555-1234"), 0);
+  EXPECT_EQ(HangUpTelephony(1, 1, kHangUpExplicit), 0);
+  EXPECT_EQ(DialTelephonyNumber(1, "555-9876"), 0);
+  EXPECT_EQ(peer_->TextOnceQuiet(), "ATZ\rATDT555-1234\rATH0\rATZ\rATDT555-9876\r");
+}
+
+// The modem got "+41 ..." with its "+" and "604-555-0103 x 45" as "...0103 9 45".
+TEST_F(ModemDialerTest, TheDialStringCarriesTheInternationalPrefixAndNoExtension) {
+  DialingRules rules;
+  rules.internationalPrefix = "00";
+  const struct {
+    const char* number;
+    const char* sent;
+  } cases[] = {{"+41 44 668 18 00", "ATDT00 41 44 668 18 00\r"}, {"604-555-0103 x 45", "ATDT604-555-0103\r"}};
+  std::string expected;
+  for (const auto& c : cases) {
+    std::string number = c.number;
+    DialNumberText(number, false, rules);
+    expected += c.sent;
+    HangUpTelephony(1, 1, kHangUpCallFinished);
+  }
+  EXPECT_EQ(peer_->TextOnceQuiet(), expected);
 }
 
 TEST_F(ModemDialerTest, APortThatCannotBeOpenedLeavesTheChoiceToTheUser) {
@@ -189,9 +221,6 @@ TEST(ModemSettingsTest, TheFieldsAreReadFromTheUserRecordWithinTheirWidths) {
   EXPECT_EQ(s.initString1, std::string(40, 'A'));
   EXPECT_EQ(s.initString2, "ATE0");
   EXPECT_EQ(s.hangUpString, "ATH|");
-  EXPECT_EQ(ModemDeviceFile(4), "/dev/ttyS2");
-  EXPECT_EQ(ModemDeviceFile(3), "");
-  EXPECT_EQ(ModemDeviceFile(2), "");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "framework/entry_row_head.h"
 #include "telephony/phone_dialer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <fstream>
 #include <sstream>
 #include "printing/print_job.h"
@@ -94,6 +96,8 @@ class DialerFolderTest : public records_test::RecordsTest {
           {1635, "Caller's number: "}, {2623, "Not dialled"}, {2624, "Dialled"},    {6038, "Duration of call:"},
           {402, "UNL-"},          {1662, "Private number"},  {1663, "(none)"},        {1664, "Unlisted caller"},
           {1670, "Incoming call"}, {1666, "Ringing"},     {1667, "Connected"},     {1669, "Ended"},
+          {7641, "Serial Ports"}, {7642, "No modem device is chosen."},
+          {7643, "The modem device %s could not be opened: %s."},
       };
       for (const auto& [number, text] : texts) strings.AddString(number, text);
     });
@@ -243,6 +247,17 @@ class DialerFolderTest : public records_test::RecordsTest {
     });
   }
   static void Press(HWND window, int id) { SendMessage(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  // The user's settings in a folder of the test's, under the program's key.
+  void UseRegistryFolder(const QString& folder) {
+    SetRegistryFolder(folder);
+    CloseTextStore();
+    WriteProgramResources([](ResourceModuleWriter& resources) {
+      const char* keyNames[] = {"Software", "Corvantix Technologies", "Corvantix", "Machine"};
+      for (int i = 0; i < 4; ++i) resources.AddString(1000 + i, keyNames[i]);
+    });
+    ASSERT_EQ(OpenTextStore(), 0);
+    ForgetRegistryKeyNames();
+  }
 
   unsigned rights[8] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
   std::vector<std::string> boxes;
@@ -347,6 +362,65 @@ TEST_F(DialerFolderTest, AddingAndDeletingResultsNeedsTheDefinitionsRights) {
   EXPECT_EQ(ChooseCallResult(HWND()), kResultLeftMessage) << "the line before the deleted one is chosen";
   EXPECT_TRUE(addEnabled);
   EXPECT_EQ(CallResultText(callBack), "") << "deleted";
+}
+
+// "COM1" silently meant /dev/ttyS0, which was written to on a machine with such a
+// port: the device is the one the user chose on the Dialing page, else the one an
+// older setting named for the port, else none.
+TEST_F(DialerFolderTest, TheModemDeviceIsOnlyOneTheUserNamed) {
+  QTemporaryDir registry;
+  ASSERT_TRUE(registry.isValid());
+  UseRegistryFolder(registry.path());
+  if (HasFatalFailure()) return;
+  for (int code : {0, 1, 2, 3, 4, 5}) EXPECT_EQ(ModemDeviceFile(code), "") << code;
+  ASSERT_TRUE(WriteRegistryString(kUserScope, GetText(7641), "COM3", "/dev/ttyUSB3"));
+  EXPECT_EQ(ModemDeviceFile(4), "/dev/ttyUSB3") << "an older setting's COM3";
+  EXPECT_EQ(ModemDeviceFile(0), "");
+  ASSERT_TRUE(SetChosenModemDevice("  /dev/ttyACM0 "));
+  EXPECT_EQ(ChosenModemDevice(), "/dev/ttyACM0");
+  for (int code : {0, 1, 4, 5}) EXPECT_EQ(ModemDeviceFile(code), "/dev/ttyACM0") << code;
+  EXPECT_EQ(ModemDeviceFile(3), "") << "dialled by hand";
+  ASSERT_TRUE(SetChosenModemDevice(""));
+  EXPECT_EQ(ModemDeviceFile(4), "/dev/ttyUSB3");
+  SetRegistryFolder(QString());
+  ForgetRegistryKeyNames();
+}
+
+// A device that cannot serve as the modem says which and why, and nothing is
+// written to it; with none chosen the user is told to choose one.
+TEST_F(DialerFolderTest, TheModemDeviceThatCannotBeUsedIsNamed) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  SetRegistryFolder(folder.filePath("registry"));
+  const std::string plain = folder.filePath("plain-file").toStdString();
+  { std::ofstream(plain) << ""; }
+  ModemSettings modem;
+  modem.portCode = 0;
+  modem.initString1 = "ATZ";
+  SetModemSettingsSource([&modem] { return std::optional<ModemSettings>(modem); });
+  CurrentTelephonyProvider = kModemProvider;
+  const struct {
+    std::string device;
+    std::string said;
+  } cases[] = {
+      {"", "No modem device is chosen."},
+      {folder.filePath("no-such-modem").toStdString(), "The modem device " + folder.filePath("no-such-modem").toStdString() + " could not be opened: "},
+      {plain, "The modem device " + plain + " could not be opened: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    SetModemDeviceFile(0, c.device);
+    boxes.clear();
+    EXPECT_EQ(ModemDialNumber(1, "555-1234"), 0) << "OK: the user dials by hand";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(c.said, 0), 0u) << boxes[0];
+    EXPECT_FALSE(ModemPortIsOpen());
+  }
+  EXPECT_EQ(std::filesystem::file_size(plain), 0u) << "nothing written to a file that is no terminal";
+  SetModemDeviceFile(0, "");
+  SetModemSettingsSource(nullptr);
+  CurrentTelephonyProvider = 0;
+  SetRegistryFolder(QString());
 }
 
 class DialerCallTest : public DialerFolderTest {
@@ -457,15 +531,83 @@ TEST_F(DialerCallTest, ACallTimedWithoutDiallingWritesOnlyThePersonalNoteInModeT
   EXPECT_EQ(notes[0].text.rfind("Call with Acme\r\nNumber: Not dialled\r\n\r\nDuration: ", 0), 0u) << notes[0].text;
 }
 
-TEST_F(DialerCallTest, AnOutcomeOtherThanConnectedLogsTheCallAndClosesADialAtOnce) {
-  AnswerNextDialog([](HWND progress) { Press(progress, kProgressBusyButton); });
-  ShowPhoneDialer(HWND(), kDialerSingleCall, true);
-  QCoreApplication::sendPostedEvents();
-  EXPECT_FALSE(IsPhoneDialerOpen());
-  EXPECT_NE(peer_->TextOnceQuiet().find("ATDT604 555-1234\r"), std::string::npos) << peer_->Text();
+// A result the user added to the table ("Reached") is numbered from 1, and the
+// chooser's answer 2 read as Cancel: the call went on and no note was written.
+TEST_F(DialerCallTest, AResultTheUserAddedEndsTheCallAndWritesItsNote) {
+  std::vector<std::pair<std::uint16_t, std::string>> added;
+  for (const char* name : {"Call back", "Reached", "Ordered"})
+    added.emplace_back(AddTableValueRecord(kCallResultTable, name), name);
+  const HWND dialer = ShowPhoneDialer(HWND(), kDialerWalksList, false);
+  ASSERT_TRUE(dialer);
+  for (const auto& [number, name] : added) {
+    SCOPED_TRACE(name);
+    const std::size_t notesBefore = Notes().size();
+    AnswerNextDialog([](HWND progress) { Press(progress, IDOK); });  // connected
+    Press(dialer, kDialerDialButton);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialer, kDialerEndCallButton))) << "in a call";
+    AnswerNextDialog([number = number](HWND results) {
+      const int count = static_cast<int>(SendDlgItemMessage(results, kResultList, LB_GETCOUNT));
+      for (int i = 0; i < count; ++i)
+        if (SendDlgItemMessage(results, kResultList, LB_GETITEMDATA, static_cast<WPARAM>(i)) == number)
+          SendDlgItemMessage(results, kResultList, LB_SETCURSEL, static_cast<WPARAM>(i));
+      Press(results, IDOK);
+    });
+    Press(dialer, kDialerEndWithResultButton);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialer, kDialerEndCallButton))) << "the call ended";
+    EXPECT_EQ(GetDlgItemText(dialer, kDialerLastResultField), name);
+    const std::vector<StoredNote> notes = Notes();
+    ASSERT_EQ(notes.size(), notesBefore + 2);
+    EXPECT_NE(notes.back().text.find("\r\nResult: " + name), std::string::npos) << notes.back().text;
+  }
+}
+
+// The Dial command dialled the entry's first telephone at once: with several, the
+// dialer waits for the user to choose the one to dial.
+TEST_F(DialerCallTest, TheDialCommandLetsTheUserChooseAmongTheEntrysTelephones) {
+  bool dialledAtOnce = false;
+  QTimer::singleShot(0, [&dialledAtOnce] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = dynamic_cast<DialogWindow*>(w); d && d->isVisible() && !d->isEnded() && HWND(w) != PhoneDialer) {
+        dialledAtOnce = true;
+        Press(HWND(w), kProgressBusyButton);
+        return;
+      }
+  });
+  const HWND dialer = ShowPhoneDialer(HWND(), kDialerSingleCall, true);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(dialledAtOnce) << peer_->Text();
+  ASSERT_TRUE(dialer);
+  EXPECT_EQ(GetDlgItemText(dialer, kDialerNumberField), "604 555-1234") << "the first is chosen";
+  auto* second = qobject_cast<QAbstractButton*>(GetDlgItem(dialer, kDialerFirstPhone + 1).widget());
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->isEnabled());
+  second->click();
+  EXPECT_EQ(GetDlgItemText(dialer, kDialerNumberField), "604 289-2255");
+  // The number to dial and the subject can be typed as well as chosen.
+  for (int id : {kDialerNumberField, kDialerSubjectField}) {
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(dialer, id).widget());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable()) << id;
+  }
+  AnswerNextDialog([](HWND progress) { Press(progress, IDOK); });  // connected
+  Press(dialer, kDialerDialButton);
+  EXPECT_EQ(peer_->TextOnceQuiet(), "ATDT604 289-2255\r");
+  Press(dialer, kDialerEndCallButton);
+  EXPECT_FALSE(IsPhoneDialerOpen()) << "a single call closes the dialer when it ends";
   const std::vector<StoredNote> notes = Notes();
   ASSERT_EQ(notes.size(), 2u);
-  EXPECT_EQ(notes[0].text, "Call with Acme\r\nNumber: 604 555-1234 (Work)\r\n\r\nResult: Busy") << "no clock ran";
+  EXPECT_NE(notes[0].text.find("Number: 604 289-2255 (Sales)"), std::string::npos) << notes[0].text;
+}
+
+TEST_F(DialerCallTest, AnOutcomeOtherThanConnectedLogsTheCallAndClosesADialAtOnce) {
+  AnswerNextDialog([](HWND progress) { Press(progress, kProgressBusyButton); });
+  ShowPhoneDialer(HWND(), kDialerSingleCall, true, "555-1234");
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(IsPhoneDialerOpen());
+  EXPECT_NE(peer_->TextOnceQuiet().find("ATDT555-1234\r"), std::string::npos) << "as handed: " << peer_->Text();
+  const std::vector<StoredNote> notes = Notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].text, "Call with Acme\r\nNumber: 555-1234 (Work)\r\n\r\nResult: Busy") << "no clock ran";
 }
 
 }  // namespace
@@ -1042,14 +1184,8 @@ TEST_F(DialerFolderTest, DialingPropertiesKeepTheLocationTheProviderOffersFormsF
   // The user's settings in a folder of the test's, under the program's key.
   QTemporaryDir registry;
   ASSERT_TRUE(registry.isValid());
-  SetRegistryFolder(registry.path());
-  CloseTextStore();
-  WriteProgramResources([](ResourceModuleWriter& resources) {
-    const char* keyNames[] = {"Software", "Corvantix Technologies", "Corvantix", "Machine"};
-    for (int i = 0; i < 4; ++i) resources.AddString(1000 + i, keyNames[i]);
-  });
-  ASSERT_EQ(OpenTextStore(), 0);
-  ForgetRegistryKeyNames();
+  UseRegistryFolder(registry.path());
+  if (HasFatalFailure()) return;
   SetTelHandlerQuery([] { return true; });
   ASSERT_TRUE(WriteTapiLocation({1, "212"}));
   const struct {

@@ -1,5 +1,7 @@
 #include "toolbars/bar_profile.h"
 #include "toolbars/frame_bars.h"
+#include "toolbars/view_bars.h"
+#include "framework/base_view.h"
 
 #include <QMainWindow>
 #include <QApplication>
@@ -95,6 +97,24 @@ TEST(FrameBars, VisibilityAndDockedSideSurviveARestart) {
   EXPECT_TRUE(second.bars.StatusIndicator()->isHidden());
   EXPECT_EQ(second.bars.Standard()->GetSizeCode(), kSizeExtraLarge);
   EXPECT_FALSE(second.bars.OnBarToggle(197)) << "no bar has id 197: the command goes on";
+}
+
+// The tool-bar menu's "View" did nothing while the view bars sat in each window:
+// it brings them into the tool-bar area, and then shows and hides them there.
+TEST(FrameBars, TheViewItemBringsTheViewBarsIntoTheToolBarArea) {
+  MemoryBarProfile profile;
+  ShownFrame frame(profile);
+  ASSERT_EQ(GetViewBarInWindows(), 1) << "a first start keeps them in each window";
+  EXPECT_FALSE(frame.bars.IsBarShown(183));
+  EXPECT_TRUE(frame.bars.OnBarToggle(183));
+  EXPECT_EQ(GetViewBarInWindows(), 0);
+  EXPECT_TRUE(frame.bars.IsBarShown(183));
+  EXPECT_TRUE(frame.bars.OnBarToggle(183));
+  EXPECT_FALSE(frame.bars.IsBarShown(183)) << "hidden in the tool-bar area";
+  EXPECT_EQ(GetViewBarInWindows(), 0);
+  EXPECT_TRUE(frame.bars.OnBarToggle(183));
+  EXPECT_TRUE(frame.bars.IsBarShown(183));
+  frame.bars.SharedViewBar()->SetPlacement(true);
 }
 
 // Qt's window state with one bar marked floating, as Qt saves a bar that the user

@@ -78,6 +78,20 @@ TEST_F(NumberTextTest, ReadsTextsBackAndClampsToTheFieldLimit) {
       {"en_US", "1.25 $", 2, 0, 1.25},
       {"en_US", "", 2, 0, 0},
       {"en_US", "abc", 2, -1, 0},
+      // Letters or a second sign beside the digits make the text no number; the
+      // signs and brackets amounts are shown with read back.
+      {"en_US", "12abc", 2, -1, 12},
+      {"en_US", "12 34", 2, -1, 12},
+      {"en_US", "1.2.3", 2, -1, 1.2},
+      {"en_US", "--5", 2, -1, 0},
+      {"en_US", "-5-", 2, -1, 0},
+      {"en_US", "($1.25)", 2, 0, -1.25},
+      {"en_US", "-$1.25", 2, 0, -1.25},
+      {"en_US", "1.25 $-", 2, 0, -1.25},
+      {"en_US", " +7 ", 2, 0, 7},
+      {"en_US", "1e3", 2, 0, 1000},
+      {"de_DE", "12,5 EUR", 2, -1, 12.5},
+      {"en_US", "-1234567890123456", 2, 0, -9999999999999.99},
       // Sixteen digits read as the amount limit, then the two-decimal limit applies.
       {"en_US", "1234567890123456", 2, 0, 9999999999999.99},
       {"en_US", "-99999999999999", 2, 0, -9999999999999.99},

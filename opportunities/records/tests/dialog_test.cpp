@@ -237,20 +237,25 @@ TEST_F(DialogTest, AnAmountThatIsNotANumberIsRefusedAndKeepsTheDialogOpen)
         {kGeneralPage, kCostField, kNotUsingStrategy, kOpportunityInProgress},
         {kStatusPage, kRevenueField, kNotUsingStrategy, kOpportunityWon},
     };
+    // Letters after digits read as 12 and a negative amount were saved without a word.
+    const char* const refused[] = {"abc", "12abc", "-500", "(500)"};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         const std::string id = "OPP" + std::to_string(++n);
         AddOpportunity({id.c_str(), c.status, 7, "ANN", c.strategy});
-        boxes.clear();
-        // Refused at OK: the dialog stays, and Cancel then ends it with nothing saved.
-        EXPECT_EQ(Run(id.c_str(), {[&](HWND s) {
-                      SetDlgItemText(Page(s, c.page), c.field, "abc");
-                      ScreenDriver::Click(s, IDOK);
-                      ScreenDriver::Click(s, IDCANCEL);
-                  }}),
-                  2);
-        EXPECT_TRUE(BoxShown("Type the amount as a number"));
+        for (const char* typed : refused) {
+            SCOPED_TRACE(typed);
+            boxes.clear();
+            // Refused at OK: the dialog stays, and Cancel then ends it with nothing saved.
+            EXPECT_EQ(Run(id.c_str(), {[&](HWND s) {
+                          SetDlgItemText(Page(s, c.page), c.field, typed);
+                          ScreenDriver::Click(s, IDOK);
+                          ScreenDriver::Click(s, IDCANCEL);
+                      }}),
+                      2);
+            EXPECT_TRUE(BoxShown("Type the amount as a number"));
+        }
         // Leaving the page is refused the same way; a number then passes.
         EXPECT_EQ(Run(id.c_str(), {[&](HWND s) {
                       SetDlgItemText(Page(s, c.page), c.field, "abc");
