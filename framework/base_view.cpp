@@ -130,7 +130,7 @@ CBaseView::CBaseView()
         ui->Enable(installed && installed());
     });
     MapCommand(kCommandWebPage, [this] { OpenWebPage(); });
-    MapCommand(kCommandWebPageOther, [this] { OpenWebPage(); });
+    MapCommand(kCommandDialEntry, [] { ::PostMessage(GetMainFrameWindow(), WM_COMMAND, kDialCurrentEntryCommand, 0); });
     MapUpdate(kCommandWebPage, [](CCmdUI* ui) { ui->Enable(true); });
     MapCommand(kCommandFocusNext, [this] {
         HWND first = GetFirstChildWindow(GetSafeHwnd());

@@ -50,7 +50,9 @@ inline constexpr int kCommandSetColour = 32809;
 inline constexpr int kCommandTimer = 34146;
 inline constexpr int kCommandSendEmail = 34147;
 inline constexpr int kCommandWebPage = 34143;
-inline constexpr int kCommandWebPageOther = 10335;
+// Entry > Dial <entry>...: the phone dialer on the current entry (command 10212).
+inline constexpr int kCommandDialEntry = 10335;
+inline constexpr int kDialCurrentEntryCommand = 10212;
 inline constexpr int kCommandFocusNext = 10000;
 inline constexpr int kCommandWriteNote = 33403;
 inline constexpr int kViewBarId = 204;
@@ -109,7 +111,7 @@ public:
     // Switches the view bar's tool tips on or off (its tool-tip style); 1.
     int SetViewBarStyle(int on);
 
-    // The web page of the selected Address Book entry (commands 34143 and 10335).
+    // The web page of the selected Address Book entry (command 34143).
     void OpenWebPage();
 
 protected:

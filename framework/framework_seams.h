@@ -18,8 +18,9 @@
 //   mailSystemsInstalled                     filled by the e-mail library
 //   selectedEntryIdentity                    filled by the window operations
 //   webPageField, entryFieldText,
-//     mayViewFieldDefinition                 filled by the field definitions
-//   mayAccessEntry                           filled by folders/ (the access test)
+//     mayViewFieldDefinition, mayAccessEntry filled by the Address Book's entries
+//                                            (the field definitions, the values
+//                                            and the access test)
 //   addWebPageNote                           filled by the Address Book windows
 //   startWithLastSessionList                 filled by the application shell
 //   currentEntryChanged                      filled by the command interface (integration/)

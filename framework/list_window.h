@@ -151,6 +151,10 @@ struct ListWindowData {
 
 // Registers "ListSelClass" and "ListHeaderClass" (once; later calls answer true).
 bool RegisterListWindowClasses();
+// The commands a list window runs on its own rows when its view hands them on
+// (WM_COMMAND): new, change and delete (10024 to 10026, raised as list events),
+// the marks (10080 to 10083) and the sorts (10127 to 10138, 10315, 10316).
+bool IsListWindowCommand(int command);
 
 // --- Creation ---------------------------------------------------------------
 

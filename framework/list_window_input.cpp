@@ -1118,3 +1118,9 @@ LRESULT ListWindowProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     default: return ListWindowProcBase(list, message, wParam, lParam);
     }
 }
+
+bool IsListWindowCommand(int command)
+{
+    return (command >= 10024 && command <= 10026) || (command >= 10080 && command <= 10083) ||
+           (command >= 10127 && command <= 10138) || command == 10315 || command == 10316;
+}

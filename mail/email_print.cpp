@@ -181,7 +181,7 @@ bool RunPrintEmailDialog(HWND owner, PrintEmailChoice* choice) {
   return result == IDOK;
 }
 
-int PrintEmailCopies(HWND owner, EmailMessage& message, const PrintEmailChoice& choice) {
+int PrintEmailCopies(HWND owner, EmailMessage& message, const PrintEmailChoice& choice, bool fromScreen) {
   ExpandBodyTabs(message.GetMailItem());
   const int copies = choice.destination == 0 ? std::clamp(choice.copies, 1, kMostCopies) : 1;
   int done = 0;
@@ -191,7 +191,7 @@ int PrintEmailCopies(HWND owner, EmailMessage& message, const PrintEmailChoice& 
     request.mode = choice.destination == 2 ? kPrintPreview : choice.destination + 1;
     request.rtfPath = &rtfPath;
     request.owner = owner;
-    request.disableMainFrame = false;
+    request.disableMainFrame = !fromScreen;
     request.kind = kPrintKindOther;
     request.standardHeader = !choice.noHeading;
     request.draft = choice.draft;
@@ -228,5 +228,5 @@ void PrintEmailMessageOfList(HWND owner, MailStore& store, ItemNode* row) {
   if (!RunPrintEmailDialog(owner, &choice)) return;
   if (!store.FetchFullMessage(row)) return;
   ParseMime(*message);
-  PrintEmailCopies(owner, *message, choice);
+  PrintEmailCopies(owner, *message, choice, false);
 }

@@ -29,8 +29,9 @@ bool RunPrintEmailDialog(HWND owner, PrintEmailChoice* choice);
 
 // The jobs of a choice: one per copy on the printer, one for a file or the
 // preview; a job that fails or is cancelled ends the rest. The number of jobs
-// that ran to their end.
-int PrintEmailCopies(HWND owner, EmailMessage& message, const PrintEmailChoice& choice);
+// that ran to their end. `fromScreen`: the owner is the message's modal screen,
+// which gives way to the preview while it shows; a list stays as it is.
+int PrintEmailCopies(HWND owner, EmailMessage& message, const PrintEmailChoice& choice, bool fromScreen = true);
 
 // The screen's Print button and the list's print command: the screen, then the
 // jobs. From the list the whole message is fetched first.

@@ -1,5 +1,8 @@
 #include "mail/email_window.h"
 
+#include <vector>
+
+#include "oledocs/document_insert.h"
 #include "mail/account_stores.h"
 #include "mail/email_message_dialog.h"
 #include "mail/email_print.h"
@@ -191,8 +194,15 @@ CEmailView::CEmailView() {
     ActivateDataWindow(GetSafeHwnd());
     return 1;
   });
-  for (int command : {kComposeCommand, kDeliverNowCommand, kDeleteMessagesCommand, kDecodeCommand, kMarkAsRead,
-                      kMarkAsUnread, 33406, 33407, 33408, 10026, kProcessEcommerceCommand})
+  // Every command OnCommand runs answers through IsCommandEnabled, so that the
+  // menus and buttons see it and grey it when it cannot run.
+  std::vector<int> commands = {kComposeCommand, kDeliverNowCommand, kDeleteMessagesCommand, kDecodeCommand,
+                               kMarkAsRead, kMarkAsUnread, 33406, 33407, 33408, 10026, kProcessEcommerceCommand,
+                               kEmailRefreshCommand, kPrintMessageCommand, kShowLinkedEntryCommand,
+                               kSaveToCurrentEntryCommand, kSaveToLinkedEntryCommand, kSaveAllCommand};
+  for (const ComboItem& item : kDateItems) commands.push_back(item.command);
+  for (const ComboItem& item : kKindItems) commands.push_back(item.command);
+  for (int command : commands)
     MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) { ui->Enable(IsCommandEnabled(command) != 0); });
 }
 
@@ -789,13 +799,13 @@ bool CEmailView::OnCommand(WPARAM wParam, LPARAM lParam) {
       if (store_ && current && *current) ShowLinkedEntryInAddressBook(*current);
       return true;
     case kSaveToCurrentEntryCommand:
-      if (store_ && current && *current) SaveToCurrentEntry(*store_, *current);
+      if (store_ && current && *current && IsCommandEnabled(command)) SaveToCurrentEntry(*store_, *current);
       return true;
     case kSaveToLinkedEntryCommand:
-      if (store_ && current && *current) SaveToLinkedEntry(*store_, *current);
+      if (store_ && current && *current && IsCommandEnabled(command)) SaveToLinkedEntry(*store_, *current);
       return true;
     case kSaveAllCommand:
-      if (store_ && list_) {
+      if (store_ && list_ && IsCommandEnabled(command)) {
         {
           BorrowedMessageList list(MessageList());
           if (list.ok()) SaveAllAsDocuments(*store_, current);
@@ -835,15 +845,20 @@ int CEmailView::IsCommandEnabled(int command) {
     case kDecodeCommand:
     case kProcessEcommerceCommand:
     case kPrintMessageCommand:
-    case kSaveToCurrentEntryCommand:
       return HasCurrentMessage() ? 1 : 0;
+    // Saving a message files a document: only for a user who may add documents.
+    case kSaveToCurrentEntryCommand:
+      return HasCurrentMessage() && MayAddDocuments() ? 1 : 0;
     case kShowLinkedEntryCommand:
     case kSaveToLinkedEntryCommand: {
       ItemNode** current = CurrentRow();
       EmailMessage* message = current ? MailStore::RowMessage(*current) : nullptr;
-      return message && !message->linkedEntryName().empty() ? 1 : 0;
+      const bool linked = message && !message->linkedEntryName().empty();
+      return linked && (command == kShowLinkedEntryCommand || MayAddDocuments()) ? 1 : 0;
     }
     case kSaveAllCommand:
+      return MayAddDocuments() ? 1 : 0;
+    case kEmailRefreshCommand:
       return 1;
     case kDeliverNowCommand:
       return store_->IsReady() ? 1 : 0;

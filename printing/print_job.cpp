@@ -64,11 +64,30 @@ bool engineOwnsFont = false;
 bool printFailed = false;
 HWND abortDialog;
 HWND previewSavedFocus;
+// Whether the main frame was disabled on its own when a preview from a modal
+// dialog enabled it: only then does the preview's end disable it again. A modal
+// dialog's run blocks the frame without disabling it, and a frame disabled by
+// the preview's end would stay grey and deaf with nothing left to enable it.
+bool previewFrameWasDisabled = false;
 std::function<bool(HWND)> previewOpener;
 
 // The job on paper: its printer, and the font the headers of later pages use.
 QPrinter* jobPrinter = nullptr;
 const QFont* jobFont = nullptr;
+
+// The end of a preview from a modal dialog: the frame as the preview found it,
+// the dialog shown again with the keyboard where it was.
+void RestorePreviewOwner(HWND owner) {
+  if (previewFrameWasDisabled)
+    if (const HWND frame = GetMainFrameWindow()) EnableWindow(frame, false);
+  previewFrameWasDisabled = false;
+  if (owner) {
+    ShowWindow(owner, true);
+    SetForegroundWindow(owner);
+  }
+  if (IsWindow(previewSavedFocus)) SetFocus(previewSavedFocus);
+  previewSavedFocus = HWND();
+}
 
 PrinterSetting& SettingOf(int kind) { return UserRecordBuffer.user.printers[std::clamp(kind, 0, 3)]; }
 
@@ -395,12 +414,13 @@ int RunPrintJob(PrintJobRequest request) {
       if (request.fontHolder && request.fontHolder->has_value()) previewFont = **request.fontHolder;
       if (!request.disableMainFrame) {
         previewSavedFocus = GetFocus();
-        if (const HWND frame = GetMainFrameWindow()) EnableWindow(frame, true);
+        const HWND frame = GetMainFrameWindow();
+        previewFrameWasDisabled = frame && EnableWindow(frame, true);
         if (request.owner) ShowWindow(request.owner, false);
       }
       if (!previewOpener || !previewOpener(request.owner)) {
         previewActive = false;
-        if (!request.disableMainFrame && request.owner) ShowWindow(request.owner, true);
+        if (!request.disableMainFrame) RestorePreviewOwner(request.owner);
         FreePrintJob();
         return 1;
       }
@@ -560,14 +580,7 @@ int RenderPreviewPage(QPainter* painter, int page) {
 }
 
 void EndPrintPreview() {
-  if (job && !job->disableMainFrame) {
-    if (const HWND frame = GetMainFrameWindow()) EnableWindow(frame, false);
-    if (job->owner) {
-      ShowWindow(job->owner, true);
-      SetForegroundWindow(job->owner);
-    }
-    if (IsWindow(previewSavedFocus)) SetFocus(previewSavedFocus);
-  }
+  if (job && !job->disableMainFrame) RestorePreviewOwner(job->owner);
   if (engineOwnsFont) previewFont.reset();
   engineOwnsFont = false;
   previewReference.reset();

@@ -1,6 +1,7 @@
 #include "shell/command_dispatcher.h"
 
 #include "core/main_timer_tick.h"
+#include "framework/data_window_operations.h"
 #include "framework/window_table.h"
 #include "oledocs/document_layer.h"
 #include "platform/ui/command_target.h"
@@ -202,6 +203,10 @@ bool RunAsAddressBookCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
   if (frame.OnCmdMsg(command, CN_COMMAND, nullptr, true)) return false;
   const HWND view = GetWindowTableSlot(kKindAddressBook);
   if (!view) return false;
+  // A command chosen in another data window that runs it itself acts on that
+  // window's own list (its Keep Marked Only, its Global Edit), never on the
+  // Address Book's.
+  if (GetActiveView() != view && CMainFrame::ActiveViewClaimsCommand(command)) return false;
   return SendMessage(view, WM_ADDRESS_BOOK_COMMAND, command, lParam) != kNotAnAddressBookCommand;
 }
 

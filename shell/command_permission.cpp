@@ -295,6 +295,9 @@ CommandState CurrentCommandState() {
   s.activeView = bool(view);
   if (s.activeView) {
     s.activeWindowKind = GetActiveViewKind();
+    // The Calendar's monthly and two-month views have no list, yet they are the
+    // Calendar: its menus and commands are theirs.
+    if (s.activeWindowKind < 0 && view == GetWindowTableSlot(kCalendarKind)) s.activeWindowKind = kCalendarKind;
     const int calendarView = framework.calendarViewType ? framework.calendarViewType() : 0;
     s.calendarNoList = s.activeWindowKind == kCalendarKind &&
                        (calendarView == kMonthlyCalendarView || calendarView == kTwoMonthCalendarView);
@@ -304,6 +307,9 @@ CommandState CurrentCommandState() {
     // until it tells, the list counts as holding rows.
     s.activeListEmpty = false;
     s.activeHasCurrentRow = true;
+    // Every data window's document is of a window kind: the phone dialer walks
+    // the current entries from any of them.
+    s.activeDocumentHasKind = s.activeWindowKind >= 0;
   }
   s.libraryOpen = frame->IsLibraryOpen();
   s.libraryPaste = s.libraryOpen && ClassifyClipboard() > 0;

@@ -90,9 +90,10 @@ enum class RefusalReason : int {
   kLibraryOpen,
   kNothingToUndo,
   kAddressBookClosed,  // the Address Book may not be opened now
-  kNotAvailable,       // nothing in this program runs the command yet
+  kNotAvailable,       // nothing runs the command in the active window
+  kNotNow,             // the handler that would run it says no, for now
 };
-inline constexpr int kRefusalReasonCount = 18;
+inline constexpr int kRefusalReasonCount = 19;
 
 struct CommandVerdict {
   bool allowed = true;

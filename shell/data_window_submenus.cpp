@@ -1,7 +1,10 @@
 #include "shell/data_window_submenus.h"
 
+#include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/opportunity_search.h"
+#include "tasks/hotlist_rows.h"
 
+#include "addressbook/entry/entry_dependants.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -27,6 +30,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QVariant>
+#include <cstring>
 
 namespace {
 
@@ -48,13 +52,11 @@ constexpr int kNothingMarkedText = 36951;
 constexpr int kEmptyListText = 36952;
 constexpr int kNoCurrentEntryText = 36953;
 // Why the opportunity searches are greyed until their screens come.
-constexpr int kSearchScreensMissingText = 3669;
 constexpr int kNoFilterText = 36954;
 constexpr int kNoPreviousEntryText = 36955;
 constexpr int kNoNextEntryText = 36956;
 constexpr int kNothingToPasteText = 36959;
 constexpr int kNoRightText = 29903;
-constexpr int kDocumentsPendingText = 36960;
 constexpr int kNoLinkedDocumentText = 36978;
 
 // What the pop-ups hold for one window kind. A frame that shows the views of
@@ -418,9 +420,8 @@ void ShapeSearch(QMenu* popup, const CommandState& state, const SubmenuFacts& fa
     static constexpr std::pair<uint32_t, int> kItems[] = {
         {10401, 6059}, {33352, 2887}, {10274, 2891}, {10277, 2894}, {10285, 3718}, {10272, 2889},
         {10273, 2890}, {10276, 2893}, {10271, 2888}, {10288, 6107}, {10286, 3760}};
-    // The searches wait for their screens, and say so.
     for (const auto& [command, text] : kItems)
-      menu.Item(command, text, HasOpportunitySearchScreen(static_cast<int>(command)), kSearchScreensMissingText);
+      menu.Item(command, text, HasOpportunitySearchScreen(static_cast<int>(command)));
     AppendViewInAddressBookItem(menu, kind, RowOfKind(kind).viewInAddressBook, facts);
   } else {
     static constexpr std::pair<uint32_t, int> kSearches[] = {
@@ -658,8 +659,7 @@ void AddEntryWalkItems(Builder& menu, const KindRow& row, const SubmenuFacts& fa
   menu.Separator();
   if (row.filterCommand) {
     if (!facts.filterSet)
-      menu.Item(row.filterCommand, row.filterOff, false,
-                row.kind == kKindDocuments ? kDocumentsPendingText : kNoFilterText);
+      menu.Item(row.filterCommand, row.filterOff, false, kNoFilterText);
     else
       menu.Item(row.filterCommand, facts.filterActive ? row.filterOn : row.filterOff);
   }
@@ -872,13 +872,29 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
       if (facts->currentEntry) facts->selectedEntryName = entries.currentName;
     }
   }
-  if (state.activeWindowKind == kKindEmail && facts->list.hasCurrentRow) {
-    ItemNode** row = list ? GetListWindowCurrentItemRef(list) : nullptr;
-    if (EmailMessage* message = row ? MailStore::RowMessage(*row) : nullptr) {
+  ItemNode** row = list && facts->list.hasCurrentRow ? GetListWindowCurrentItemRef(list) : nullptr;
+  if (state.activeWindowKind == kKindEmail && row) {
+    if (EmailMessage* message = MailStore::RowMessage(*row)) {
       facts->messageEntryName = message->linkedEntryName();
       const EntryKey linked = message->linkedEntry();
       facts->messageOfCurrentEntry = !facts->messageEntryName.empty() && facts->currentEntry &&
                                      EntryKeyId(linked) == entryId && linked.Contact_Number == entryContact;
+      // A message names its sender's entry when it is linked to one.
+      facts->linkedEntryName = facts->messageEntryName;
+      facts->linkedToEntry = !facts->messageEntryName.empty();
+    }
+  }
+  // A task's row and an opportunity's row name the entry they belong to.
+  if (state.activeWindowKind == kKindHotlist && row && *row) {
+    if (const HotlistItem* task = HotlistRow(*row); task && task->entryId[0])
+      facts->linkedToEntry = ReadVisibleEntryName(std::string(task->entryId, strnlen(task->entryId, sizeof task->entryId)),
+                                                  task->contactNumber, &facts->linkedEntryName);
+  }
+  if (state.activeWindowKind == kKindOpportunities && row && *row && OpportunityRow(*row)) {
+    const OpportunityListItem* opportunity = OpportunityRow(*row);
+    if (opportunity->entryText[0] && opportunity->entryId[0]) {
+      facts->linkedEntryName.assign(opportunity->entryText, strnlen(opportunity->entryText, sizeof opportunity->entryText));
+      facts->linkedToEntry = true;
     }
   }
   if (!PopItemList()) ShowMessage(kRestoreListFailed, 1);
@@ -893,8 +909,6 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
   facts->mayOpenAddressBook = state.canOpenAddressBook;
   if (auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget())) facts->pasteAvailable = frame->IsPasteAvailable();
   if (const auto& mailOpen = GetFrameworkSeams().mailStoreOpen) facts->mailStoreOpen = mailOpen();
-  // The kinds whose rows name an entry elsewhere (tasks, appointments, messages)
-  // are not built yet: linkedEntryName stays empty and no item is added.
   facts->lastListAvailable = addressBook && (GetLastSessionListNumber() != 0 || GetLastUsedListNumber() != 0);
   return true;
 }

@@ -48,6 +48,10 @@ constexpr UINT kDeleteEntryButton = 33048;
 constexpr UINT kDeleteEntryCommand = 10026;
 constexpr UINT kPhoneLogButtons[] = {32795, 32929};
 constexpr UINT kCallListCommand = 10211;
+// The Standard bar's E-Commerce button, and the search it runs: the Address
+// Book's entries with web-shop orders, the program's e-commerce customers.
+constexpr UINT kEcommerceButton = 34665;
+constexpr UINT kWebOrdersSearch = 10416;
 constexpr WPARAM kBringToFrontW = 1234;
 constexpr LPARAM kBringToFrontL = 56789;
 constexpr int kSaveListFailed = 32772;
@@ -57,7 +61,7 @@ constexpr int kNotesRightWord = 3;
 
 // The commands whose state the frame's own update handlers give.
 constexpr UINT kStateCommands[] = {10338, 32795, 57635, 57634, 57637, 33054, 33256, 33306, 33227, 34111, 34106,
-                                   10009, 34665, 32798, 32794, 33047, 33048, 34140, kUndoSearchCommand};
+                                   10009, kEcommerceButton, 32798, 32794, 33047, 33048, 34140, kUndoSearchCommand};
 
 // Private messages handed on to their owners.
 struct ForwardedMessage {
@@ -142,6 +146,7 @@ void MapFrameHandlers(CMainFrame& frame) {
   frame.MapUpdateRange(101, 132, [](CCmdUI* ui) { ui->Enable(CurrentCommandState().activeView); });
 
   frame.MapCommand(kUndoSearchCommand, [&frame] { RequestUndoSearch(frame); });
+  frame.MapCommand(kEcommerceButton, [&frame] { PostMessage(HWND(&frame), WM_COMMAND, kWebOrdersSearch, 0); });
   frame.MapCommand(kDeleteEntryButton, [&frame] {
     if (CheckWindowRight(kDeleteEntryButton)) PostMessage(HWND(&frame), WM_COMMAND, kDeleteEntryCommand, 0);
   });

@@ -60,7 +60,7 @@ QAction* AddItem(QMenu* menu, uint32_t command, int text, bool enabled = true) {
 // The command rules over a menu about to show: what nothing runs yet, or what the
 // user may not do now, is grayed as in the frame's menus.
 void ApplyCommandRules(QMenu* menu) {
-  RenderMenuModel(BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler), menu);
+  RenderMenuModel(BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler, &CMainFrame::CommandUpdateAnswer), menu);
 }
 
 // The list window of the active view as these menus read it: the Calendar's and

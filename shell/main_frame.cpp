@@ -11,11 +11,15 @@
 #include "data/file_table.h"
 #include "data/record_calls.h"
 #include "framework/base_view_seams.h"
+#include "framework/data_window_operations.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/control_bars.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/timers.h"
 #include "shell/accelerators.h"
+#include "shell/command_owners.h"
 #include "shell/command_permission.h"
 #include "shell/frame_handlers.h"
 #include "shell/frame_menu.h"
@@ -394,19 +398,63 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   SendMessage(WM_CLOSE);
 }
 
+namespace {
+
+// The view of the active data window as a command target; null when none.
+CCmdTarget* ActiveViewTarget(CMainFrame& frame) {
+  QMdiArea* client = frame.MDIGetClient();
+  QMdiSubWindow* child = client->activeSubWindow() ? client->activeSubWindow() : client->currentSubWindow();
+  return dynamic_cast<CCmdTarget*>(child ? Seams().activeViewOfFrame(child) : nullptr);
+}
+
+CMainFrame* RunningFrame() { return qobject_cast<CMainFrame*>(MainFrameWindow.widget()); }
+
+// CanOpenWindowKind's check of the Address Book.
+constexpr int kAddressBookWindowCheck = 1;
+
+}  // namespace
+
+// The Address Book's commands any data window passes to it (framework/base_view.h,
+// whose names clash with the frame's own).
+bool IsAddressBookCommand(int command);
+
+bool CMainFrame::ActiveViewClaimsCommand(UINT command) {
+  CMainFrame* frame = RunningFrame();
+  CCmdTarget* view = frame ? ActiveViewTarget(*frame) : nullptr;
+  if (!view) return false;
+  CCmdUI probe(command);
+  if (view->OnCmdMsg(command, CN_COMMAND, nullptr, true) || view->OnCmdMsg(command, CN_UPDATE_COMMAND_UI, &probe, true))
+    return true;
+  // A data window's list runs its own row commands (new, change, delete, the
+  // marks and the sorts) on its own rows.
+  const int kind = GetActiveViewKind();
+  return IsListWindowCommand(static_cast<int>(command)) && kind >= 0 && GetKindListWindow(kind);
+}
+
 bool CMainFrame::HasCommandHandler(UINT command) {
   if (command == kExitCommand || command == ID_APP_EXIT || Seams().hasCommandHandler(command)) return true;
-  auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget());
+  CMainFrame* frame = RunningFrame();
   if (!frame) return false;
   if (frame->OnCmdMsg(command, CN_COMMAND, nullptr, true)) return true;
   // A view that runs a command in its own OnCommand says when it may run it
   // through an update handler of its own. (The frame's own update handlers speak
   // for tool-bar buttons whether or not anything runs them.)
-  QMdiArea* client = frame->MDIGetClient();
-  QMdiSubWindow* child = client->activeSubWindow() ? client->activeSubWindow() : client->currentSubWindow();
-  auto* view = dynamic_cast<CCmdTarget*>(child ? Seams().activeViewOfFrame(child) : nullptr);
-  CCmdUI probe(command);
-  return view && view->OnCmdMsg(command, CN_UPDATE_COMMAND_UI, &probe, true);
+  if (ActiveViewClaimsCommand(command)) return true;
+  // Every data window hands the Address Book's searches and list commands to the
+  // Address Book, opening it when the user may.
+  const auto& addressBook = GetCommandStateSources().addressBookCommand;
+  return ActiveViewTarget(*frame) && IsAddressBookCommand(static_cast<int>(command)) && addressBook &&
+         addressBook(command) && frame->CanOpenWindowKind(kAddressBookWindowCheck) != 0;
+}
+
+std::optional<bool> CMainFrame::CommandUpdateAnswer(UINT command) {
+  CMainFrame* frame = RunningFrame();
+  if (!frame) return std::nullopt;
+  // The handler that would run the command decides: the active view's (and its
+  // document's) update handler, else the frame's.
+  CCmdUI ui(command);
+  if (!frame->OnCmdMsg(command, CN_UPDATE_COMMAND_UI, &ui, false) || !ui.enableChanged) return std::nullopt;
+  return ui.enabled;
 }
 
 void CMainFrame::SetFrameMenu(QMenu* menu, QMenu* windowMenu) {

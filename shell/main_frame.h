@@ -104,6 +104,12 @@ class CMainFrame : public CMDIFrameWnd {
   // Whether a command does something now: the frame's own, or one that a
   // subsystem's handler takes.
   static bool HasCommandHandler(UINT command);
+  // The active data view runs the command itself (its own handler or update
+  // handler, or its list's row commands), on its own rows.
+  static bool ActiveViewClaimsCommand(UINT command);
+  // What the update handler that would decide the command answers (enabled or
+  // not); empty when none answers.
+  static std::optional<bool> CommandUpdateAnswer(UINT command);
 
   // ---- Services (frame_services.cpp) ------------------------------------------------------
   // One more custom tool bar (id 320 + the count, named "Custom %d" with the

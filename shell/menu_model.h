@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,21 +28,24 @@ struct MenuItemState {
   bool enabled = true;
   bool checked = false;
   RefusalReason reason = RefusalReason::kNone;
-  // Nothing in the program runs this command yet (reason kNotAvailable).
+  // Nothing runs this command in the active window (reason kNotAvailable).
   bool unavailable = false;
 };
 
 struct MenuModel {
   CommandState state;
-  // Whether a command does something at all in this program.
+  // Whether a command does something at all in the active window.
   std::function<bool(uint32_t command)> handled;
+  // What the update handler of the command answers now; empty when none answers.
+  std::function<std::optional<bool>(uint32_t command)> answer;
   // 10402 belongs on the users pop-up (administrator only).
   bool userIdListShown = false;
 
   MenuItemState Item(uint32_t command) const;
 };
 
-MenuModel BuildMenuModel(const CommandState& state, std::function<bool(uint32_t command)> handled);
+MenuModel BuildMenuModel(const CommandState& state, std::function<bool(uint32_t command)> handled,
+                         std::function<std::optional<bool>(uint32_t command)> answer = {});
 
 // Shapes a pop-up and the pop-ups inside it: every item's enabled and checked
 // state, and the User ID List item inserted at the top of the users pop-up (the
@@ -51,11 +55,6 @@ void RenderMenuModel(const MenuModel& model, QMenu* popup);
 // The text that says why a grayed item is grayed; empty for kNone.
 std::string RefusalText(RefusalReason reason);
 
-// The text naming the part of the program a command waits for, when nothing runs
-// the command yet because that part is not built; 0 when none is named.
-int PendingSubsystemText(uint32_t command);
-
 // Why a grayed item of a shown pop-up is grayed: the pop-up shaping's reason, else
-// the command rules' one, a command nothing runs naming the part it waits for.
-// Empty for an enabled item.
+// the command rules' one, else the handler's. Empty for an enabled item.
 std::string GrayedItemReason(const MenuModel& model, const QAction* action);

@@ -51,7 +51,7 @@ QStyle* MenuStyle() {
 CMainFrame* Frame() { return TheApp ? TheApp->Frame() : nullptr; }
 
 MenuModel CurrentMenuModel() {
-  return BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler);
+  return BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler, &CMainFrame::CommandUpdateAnswer);
 }
 
 // The position of a pop-up in one of the two frame menus, and which menu.

@@ -14,6 +14,10 @@
 #include "platform/ui/message_pump.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/list/open_files.h"
+#include "addressbook/entry/entry_dependants.h"
+#include "addressbook/entry/entry_field_values.h"
+#include "data/field_definitions.h"
 #include "addressbook/search/note_search.h"
 #include "addressbook/windows/categories_window.h"
 #include "addressbook/windows/note_purge.h"
@@ -802,6 +806,26 @@ void InstallProgramSeams() {
   GetFrameworkSeams().selectedEntryIdentity = [](HWND, std::string* id, int* contact) {
     if (GetActiveWindowKind() == kKindOpportunities) return OpportunityWindowEntry(id, contact);
     return DefaultSelectedEntry(id, contact);
+  };
+  // The Web Page command reads the folder's web page field of the chosen entry,
+  // as far as the user may see the field and the entry.
+  GetFrameworkSeams().webPageField = [] { return static_cast<int>(GetWebPageFieldNumber()); };
+  GetFrameworkSeams().mayViewFieldDefinition = [](int field) {
+    if (field == 0) return true;
+    OpenFiles open({kDefinitionFile});
+    return open.ok && CanSeeDefinition(field) != 0;
+  };
+  GetFrameworkSeams().entryFieldText = [](const std::string& id, int contact, int field) {
+    return ReadEntryFieldText(id.c_str(), static_cast<uint16_t>(contact), static_cast<uint16_t>(field));
+  };
+  GetFrameworkSeams().mayAccessEntry = [](const std::string& id, int contact) {
+    return MaySeeEntry(id.c_str(), static_cast<uint16_t>(contact));
+  };
+  // An opened web page leaves its history note ("Opened: <address>") as the
+  // user's history settings say.
+  GetFrameworkSeams().addWebPageNote = [](const std::string& id, int contact, const std::string& address) {
+    AddHistoryNote(kHistoryProgram, address.c_str(), id.c_str(), static_cast<uint16_t>(contact), "", GetTodayDate(),
+                   GetCurrentClockTime(), 0, nullptr);
   };
   // One refresh owner for the window kinds that reload themselves (5 Calendar,
   // 6 Hotlist, 9 Opportunities, 10 E-mail); the kinds whose windows do not take

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/list/open_files.h"
 #include "core/error_report.h"
 #include "data/appointment_records.h"
 #include "data/document_records.h"
@@ -60,6 +62,35 @@ int ReadEntryRecord(const char* id, uint16_t contactNumber, void* record, int lo
     std::memcpy(key, &k, sizeof k);
     uint32_t length = kEntryRecordSize;
     return GetRecord(rm::kGetEqual, kEntryFile, record, &length, key, 0, lockType, MainFileTable());
+}
+
+namespace {
+
+// Reads the entry into *entry when the user may see it.
+bool ReadVisibleEntry(const char* id, uint16_t contactNumber, EntryRecord* entry)
+{
+    OpenFiles open({kEntryFile});
+    if (!open.ok || ReadEntryRecord(id, contactNumber, entry, kNoLock) != 0) return false;
+    const int othersRight = UserRecordBuffer.user.rights[0] & kRightSeesOthersPrivate;
+    return CanAccessRecordOwner(entry->privateFlag, entry->owner, othersRight) != 0;
+}
+
+}  // namespace
+
+bool MaySeeEntry(const char* id, uint16_t contactNumber)
+{
+    auto entry = std::make_unique<EntryRecord>();
+    return ReadVisibleEntry(id, contactNumber, entry.get());
+}
+
+bool ReadVisibleEntryName(const std::string& id, uint16_t contactNumber, std::string* name)
+{
+    auto entry = std::make_unique<EntryRecord>();
+    if (!ReadVisibleEntry(id.c_str(), contactNumber, entry.get())) return false;
+    char text[400] = {};
+    FormatEntryName(entry.get(), text, 0);
+    *name = text;
+    return true;
 }
 
 int CurrentRecordPosition(DataFileNumber file, const uint8_t* key, int keyNumber, uint32_t* position)

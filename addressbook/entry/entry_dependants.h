@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The records that hang on an Address Book entry, file by file, as the delete,
 // combine and split operations walk them: where each record keeps its EntryKey,
 // owner and private flag, and the key that begins with the EntryKey.
@@ -97,6 +98,12 @@ class QuietShortReads {
 
 // Reads the entry {id, contact number} of file 1 (get equal, key 0).
 int ReadEntryRecord(const char* id, uint16_t contactNumber, void* record, int lockType);
+// Whether the entry is there and the current user may see it (others' private
+// entries only with the right to).
+bool MaySeeEntry(const char* id, uint16_t contactNumber);
+// The display name of an entry the user may see; false when it is missing or
+// belongs to someone the user may not see.
+bool ReadVisibleEntryName(const std::string& id, uint16_t contactNumber, std::string* name);
 // The position of the file's current record; key: the walk's 256-byte key
 // buffer, left as it was.
 int CurrentRecordPosition(DataFileNumber file, const uint8_t* key, int keyNumber, uint32_t* position);

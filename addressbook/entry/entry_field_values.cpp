@@ -156,6 +156,16 @@ int LoadEntryFieldValues(const char* id, uint16_t contact, unsigned typeBits, bo
     return 0;
 }
 
+std::string ReadEntryFieldText(const char* id, uint16_t contact, uint16_t fieldNumber)
+{
+    EditorFieldValues values;
+    const unsigned everyType = kAppliesCompany | kAppliesIndividual | kAppliesContact;
+    if (fieldNumber == 0 || LoadEntryFieldValues(id, contact, everyType, false, false, &values) != 0) return {};
+    for (const EditorFieldValue& value : values)
+        if (value.fieldNumber == fieldNumber && value.type == kTextValue && value.state != 1) return value.text;
+    return {};
+}
+
 void SortEditorFieldValues(EditorFieldValues* values)
 {
     std::stable_sort(values->begin(), values->end(), [](const EditorFieldValue& a, const EditorFieldValue& b) {

@@ -59,6 +59,9 @@ unsigned EntryValueTypeBits(char kind, bool globalEdit, bool newTopLevel);
 // stopped the read.
 int LoadEntryFieldValues(const char* id, uint16_t contact, unsigned typeBits, bool onlyApplying, bool addEmpty,
                          EditorFieldValues* out);
+// The text of the entry's value of a text field the user may see; empty when it
+// has none (or the field is not a text field, or hidden from the user).
+std::string ReadEntryFieldText(const char* id, uint16_t contact, uint16_t fieldNumber);
 // Field name (collation order), field number, value text, sequence.
 void SortEditorFieldValues(EditorFieldValues* values);
 // An empty row for a field definition (type and attribute from its format).

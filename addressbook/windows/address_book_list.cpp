@@ -26,6 +26,7 @@
 #include "addressbook/search/all_fields_dialog.h"
 #include "addressbook/search/search_dialogs.h"
 #include "addressbook/entry/split_entry.h"
+#include "addressbook/windows/entry_drops.h"
 #include "core/fields/list_appearance.h"
 #include "core/checked_format.h"
 #include "core/error_report.h"
@@ -475,6 +476,7 @@ bool IsAddressBookTableCommand(int command)
     case kCommandFindDuplicates:
     case kCommandEditDefaultEntry:
     case kCommandGlobalEdit:
+    case kCommandRelateEntries:
     case kCommandUndoSearch:
     case kCommandResetHistory:
     case kCommandKeepMarked:
@@ -650,6 +652,7 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     // The user's edit restriction is checked with the command's permission, before
     // the command reaches the list.
     case kCommandGlobalEdit: GlobalEditEntries(window, owner); break;
+    case kCommandRelateEntries: RelateMarkedEntries(owner); break;
     case kCommandUndoSearch:
         EndCurrentSearch(0);
         // The notes and documents windows show all again once the search that

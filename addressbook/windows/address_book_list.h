@@ -53,6 +53,7 @@ inline constexpr int kCommandSplitEntry = 10142;
 inline constexpr int kCommandCombineEntries = 10143;
 inline constexpr int kCommandEditDefaultEntry = 10300;
 inline constexpr int kCommandGlobalEdit = 10301;
+inline constexpr int kCommandRelateEntries = 10426;
 inline constexpr int kCommandClearList = 10124;
 inline constexpr int kCommandEndSearch = 10323;
 inline constexpr int kCommandListAll = 33130;

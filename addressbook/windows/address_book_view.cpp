@@ -331,7 +331,7 @@ bool RunListPrintMenuCommand(HWND view, int command, int listSelector)
 
 void MapListPrintUpdates(CCmdTarget& view)
 {
-    view.MapUpdateRange(10154, 10160, [](CCmdUI* ui) { ui->Enable(listPrintRunner != nullptr && ui->m_nID != 10156); });
+    view.MapUpdateRange(10153, 10160, [](CCmdUI* ui) { ui->Enable(listPrintRunner != nullptr && ui->m_nID != 10156); });
 }
 
 bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -176,5 +176,5 @@ void SetListPrintCommandRunner(ListPrintCommandRunner runner);
 bool RunListPrintMenuCommand(HWND view, int command, int listSelector);
 // The print menu's items are available in a list view while the runner is
 // installed: the frame counts a command as run when the active view answers for
-// it. Document printing (10153) waits for the documents.
+// it.
 void MapListPrintUpdates(CCmdTarget& view);

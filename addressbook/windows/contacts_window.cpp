@@ -13,6 +13,7 @@
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/column_setup_dialog.h"
 #include "addressbook/entry/combine_entries.h"
+#include "addressbook/entry/entry_add_edit.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/address_book_window.h"
@@ -125,6 +126,9 @@ CContactView::CContactView(EntryPaneSetup setup) : setup_(std::move(setup))
     // The menu grays the combine by the rows and the rights; the combine checks
     // the rights itself, however it is reached.
     MapUpdate(kCommandCombineContacts, [this](CCmdUI* ui) { ui->Enable(setup_.slot == kKindContacts); });
+    // Global Edit changes the rows of this window's own list, not the Address
+    // Book's; the edit restriction is checked with the command's permission.
+    MapUpdate(kCommandGlobalEdit, [this](CCmdUI* ui) { ui->Enable(setup_.adapter() != nullptr); });
     MapListPrintUpdates(*this);
 }
 
@@ -276,6 +280,11 @@ bool CContactView::OnCommand(WPARAM wParam, LPARAM lParam)
     if (command == kCommandCombineContacts && setup_.slot == kKindContacts) {
         if (ContactsListWindow* pane = setup_.adapter())
             WithListState(setup_.state, [pane] { CombineSelectedContacts(pane); });
+        return true;
+    }
+    if (command == kCommandGlobalEdit) {
+        if (ContactsListWindow* pane = setup_.adapter())
+            WithListState(setup_.state, [this, pane] { GlobalEditEntries(pane, GetSafeHwnd()); });
         return true;
     }
     if (command == kCommandNextEntry || command == kCommandPreviousEntry)

@@ -36,11 +36,7 @@ enum DropAction { kRelate = 0, kCombine = 1, kMove = 2, kDisplay = 1 };
 // its own: the shared entry buffer is not disturbed).
 bool RowEntryVisible(const ItemNode* row)
 {
-    static EntryRecord entry;
-    if (!row || !row->data) return false;
-    if (ReadEntryRecord(RowEntryId(row->data).c_str(), RowContactNumber(row->data), &entry, kNoLock) != 0) return false;
-    const int othersRight = UserRecordBuffer.user.rights[0] & kRightSeesOthersPrivate;
-    return CanAccessRecordOwner(entry.privateFlag, entry.owner, othersRight) != 0;
+    return row && row->data && MaySeeEntry(RowEntryId(row->data).c_str(), RowContactNumber(row->data));
 }
 
 bool SameEntryRow(const ItemNode* a, const ItemNode* b)
@@ -155,6 +151,27 @@ bool RelateEntryNodes(HWND owner, const ItemNode* dragged, const ItemNode* targe
         PostMessage(view, WM_LOADER_STEP, 0, kLoaderForceRestart);
     }
     return true;
+}
+
+bool RelateMarkedEntries(HWND owner)
+{
+    AddressBookListWindow* book = GetAddressBookList();
+    ItemNode* current = book ? book->CurrentRow() : nullptr;
+    ItemNode* other = nullptr;
+    int marked = 0;
+    if (current)
+        InBookList(book, [&] {
+            for (ItemNode* row = GetFirstItem(); row; row = row->next) {
+                if (!(row->flags & kItemMarked)) continue;
+                ++marked;
+                if (row != current) other = row;
+            }
+        });
+    if (marked != 2 || !other || !(current->flags & kItemMarked)) {
+        PlayEventSound(kRefusedSound);
+        return false;
+    }
+    return RelateEntryNodes(owner, other, current);
 }
 
 void DropContactOnEntry(HWND list, const ItemNode* dragged, ItemNode** targetRef)

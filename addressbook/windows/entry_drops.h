@@ -19,6 +19,11 @@ inline constexpr int kMessageDroppedEntryGone = 33540;
 // itself, an existing link) sound and say why. True when a link was stored.
 bool RelateEntryNodes(HWND owner, const ItemNode* dragged, const ItemNode* target);
 
+// Edit > Relate Entries: of the two marked rows of the Address Book list, the
+// other one is related to the current one, as when it is dropped on it. Anything
+// but two marked rows, the current one among them, sounds and does nothing.
+bool RelateMarkedEntries(HWND owner);
+
 // The drop of an Address Book row on another (dialog 468) and of a row of
 // another entry list (dialog 460); list is the Address Book list window and
 // *targetRef the row dropped on.

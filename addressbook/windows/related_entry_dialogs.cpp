@@ -35,20 +35,6 @@ constexpr int kCombineButton = 1275;
 // Dialog 468's third choice and dialog 460's second share one control.
 constexpr int kLastButton = 1276;
 
-// The display name of an entry the user may see; false when it is missing or
-// belongs to someone the user may not see.
-bool ReadVisibleEntryName(const std::string& id, std::uint16_t contact, std::string* name)
-{
-    static EntryRecord entry;
-    if (ReadEntryRecord(id.c_str(), contact, &entry, kNoLock) != 0) return false;
-    const int othersRight = UserRecordBuffer.user.rights[0] & kRightSeesOthersPrivate;
-    if (!CanAccessRecordOwner(entry.privateFlag, entry.owner, othersRight)) return false;
-    char text[400] = {};
-    FormatEntryName(&entry, text, 0);
-    *name = text;
-    return true;
-}
-
 }  // namespace
 
 // ---- Related Entry Properties ---------------------------------------------------------

@@ -348,7 +348,10 @@ bool COpportunityView::OnCommand(WPARAM wParam, LPARAM lParam)
         RunStepSummaryOrAnalysis(list_, command);
         PostMessage(WM_OPPORTUNITY_TITLE, 0, 0);
         return true;
-    case kDuplicateOpportunityCommand: DuplicateOpportunity(list_); return true;
+    case kDuplicateOpportunityCommand:
+        // Only of a chosen opportunity, by a user who may add opportunities.
+        if (IsCommandEnabled(command)) DuplicateOpportunity(list_);
+        return true;
     case 10051:
     case 10052:
     case 10053:

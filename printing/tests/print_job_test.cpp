@@ -1,5 +1,6 @@
 #include "print_fixture.h"
 
+#include "core/main_frame_seams.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 #include "printing/print_helpers.h"
@@ -252,6 +253,55 @@ TEST_F(PrintFixture, APreviewFromAModalDialogHidesTheDialogUntilItEnds) {
     EXPECT_EQ(CountPreviewPages(), 1);
     EndPrintPreview();
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// Whatever window a preview comes from, its end hands the keyboard and mouse back:
+// the main frame is as enabled as the preview found it and the window it came
+// from is shown and usable again, whether the preview's window is closed or fails
+// to open.
+TEST_F(PrintFixture, EveryPreviewGivesTheProgramBackAsItFoundIt) {
+    struct Case {
+        const char* from;
+        bool modalOwner;     // a modal dialog over the frame, hidden while the preview shows
+        bool frameDisabled;  // the frame disabled on its own before the preview
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a modal dialog", true, false, true},
+        {"a modal dialog, the preview failing", true, false, false},
+        {"a modal dialog over a disabled frame", true, true, true},
+        {"a data window's list", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        QWidget frame;
+        frame.show();
+        auto* owner = new QWidget(&frame, c.modalOwner ? Qt::Window : Qt::Widget);
+        owner->show();
+        EnableWindow(HWND(&frame), !c.frameDisabled);
+        SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+        PrintPreviewWindow* window = nullptr;
+        SetPrintPreviewOpener([&](HWND) {
+            if (!c.opens) return false;
+            window = new PrintPreviewWindow;
+            return window->Start();
+        });
+        PrintJobRequest r = Report(kPrintPreview, NumberedLines(3));
+        r.owner = HWND(owner);
+        r.disableMainFrame = !c.modalOwner;
+        EXPECT_EQ(RunPrintJob(std::move(r)) == 0, c.opens);
+        if (window) {
+            EXPECT_EQ(owner->isVisible(), !c.modalOwner) << "a modal dialog gives way to the preview";
+            EXPECT_TRUE(window->isEnabled());
+            window->close();
+        }
+        EXPECT_FALSE(PrintPreviewActive());
+        EXPECT_EQ(frame.testAttribute(Qt::WA_Disabled), c.frameDisabled);
+        EXPECT_TRUE(owner->isVisible());
+        EXPECT_TRUE(owner->isEnabled());
+        SetMainFrameWindowSource({});
+        SetPrintPreviewOpener({});
+    }
 }
 
 TEST_F(PrintFixture, ModeFourWithoutAPreviewFailsAndKeepsNoJob) {

@@ -17,6 +17,9 @@
 #include "shell/menu_model.h"
 #include "shell/menu_prompts.h"
 #include "shell/tests/shell_fixture.h"
+#include "shell/frame_toolbars.h"
+#include "toolbars/crv_tool_bar.h"
+#include "toolbars/frame_bars.h"
 
 #include <QAction>
 #include <QApplication>
@@ -829,56 +832,104 @@ TEST_F(DataWindowMenuKeys, EveryPopupOpenedFromTheKeyboardTakesItsMnemonicsAndAr
   }
 }
 
-// The grayed items of a shown pop-up and its pop-ups that do not say why, and the
-// commands nothing runs that do not name the part of the program they wait for.
+// The texts that would tell the user a part of the program is not built.
+bool SaysNotBuilt(const std::string& text) {
+  for (const char* words : {"not yet", "Not available in this version", "not installed yet", "not part of Corvantix"})
+    if (text.find(words) != std::string::npos) return true;
+  return false;
+}
+
+// Commands that some windows still offer without running them: Output Entries
+// (10177) outside the windows that output, the Documents search filter (10304),
+// Links and Update Document (10317), Related Entry Properties from the menu (10409)
+// and the two bar buttons 32810 and 32811. Each is to go from here once it runs or
+// is no longer offered; the guard fails on any other.
+const std::set<uint32_t> kOutstandingCommands = {10177, 10304, 10317, 10409, 32810, 32811};
+
+// The items of a shown pop-up and its pop-ups that fail the user: grayed without
+// a reason, grayed because nothing runs them in this window, or saying that a part
+// of the program is not built.
 void CollectUnexplained(const MenuModel& model, QMenu* popup, const std::string& path, std::string* silent,
-                        std::string* unnamed) {
+                        std::string* unhandled) {
   for (QAction* action : popup->actions()) {
     if (action->isSeparator()) continue;
     const std::string label = path + " > " + QStringToAnsi(action->text());
     if (QMenu* sub = action->menu()) {
-      CollectUnexplained(model, sub, label, silent, unnamed);
+      CollectUnexplained(model, sub, label, silent, unhandled);
       continue;
     }
-    if (action->isEnabled()) continue;
     const uint32_t command = CommandOfAction(action);
-    if (GrayedItemReason(model, action).empty()) *silent += "\n  " + label + " (" + std::to_string(command) + ")";
-    if (model.Item(command).unavailable && PendingSubsystemText(command) == 0)
-      *unnamed += "\n  " + label + " (" + std::to_string(command) + ")";
+    if (command == 0 || kOutstandingCommands.count(command)) continue;
+    const std::string why = action->isEnabled() ? std::string() : GrayedItemReason(model, action);
+    if (!action->isEnabled() && why.empty()) *silent += "\n  " + label + " (" + std::to_string(command) + ")";
+    if (!CMainFrame::HasCommandHandler(command) || SaysNotBuilt(why))
+      *unhandled += "\n  " + label + " (" + std::to_string(command) + ") " + why;
   }
 }
 
-// The data windows whose own screens are built, with the frame command that opens each.
-const struct BuiltWindow {
+// Every data window, with the frame command that opens each.
+const struct DataWindowOpener {
   int kind;
   void (CMainFrame::*open)();
-} kBuiltWindows[] = {{kKindAddressBook, &CMainFrame::OpenAddressBookWindow},
-                     {kKindContacts, &CMainFrame::OpenContactsWindow},
-                     {kKindUserFields, &CMainFrame::OpenUserFieldsWindow},
-                     {kKindNotes, &CMainFrame::OpenNotesWindow},
-                     {kKindRelatedEntries, &CMainFrame::OpenRelatedEntriesWindow},
-                     {kKindOpportunities, &CMainFrame::OpenOpportunitiesWindow}};
+} kDataWindows[] = {{kKindAddressBook, &CMainFrame::OpenAddressBookWindow},
+                    {kKindContacts, &CMainFrame::OpenContactsWindow},
+                    {kKindUserFields, &CMainFrame::OpenUserFieldsWindow},
+                    {kKindNotes, &CMainFrame::OpenNotesWindow},
+                    {kKindDocuments, &CMainFrame::OpenDocumentsWindow},
+                    {kKindRelatedEntries, &CMainFrame::OpenRelatedEntriesWindow},
+                    {kKindHotlist, &CMainFrame::OpenHotlistWindow},
+                    {kKindCalendar, &CMainFrame::OpenCalendarWindow},
+                    {kKindJournal, &CMainFrame::OpenJournalWindow},
+                    {kKindIncomeExpense, &CMainFrame::OpenExpensesWindow},
+                    {kKindEmail, &CMainFrame::OpenEmailWindow},
+                    {kKindOpportunities, &CMainFrame::OpenOpportunitiesWindow}};
 
-// Every item of the data-window menu, in every window kind built, either works or
-// says why it is grayed; a command nothing runs yet names what it waits for.
-TEST_F(DataWindowMenuKeys, EveryGrayedItemOfEveryBuiltWindowSaysWhy) {
+// The items and buttons of the active window that fail the user (see
+// CollectUnexplained), one line each.
+std::string UnexplainedItemsAndButtons(CMainFrame& frame, std::string* silent) {
+  const MenuModel model =
+      BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler, &CMainFrame::CommandUpdateAnswer);
+  std::string unhandled;
+  for (QAction* top : frame.menuBar()->actions()) {
+    QMenu* popup = top->menu();
+    if (!popup) continue;
+    emit popup->aboutToShow();
+    CollectUnexplained(model, popup, QStringToAnsi(top->text()), silent, &unhandled);
+    popup->hide();
+  }
+  // Every button of every bar runs its command in this window, or is grayed by
+  // the handler that would run it.
+  if (FrameBars* bars = FrameBarsOf(frame))
+    for (CCrvToolBar* bar : bars->AllBars())
+      for (int i = 0; bar && i < bar->GetButtonCount(); ++i)
+        if (const UINT command = bar->GetItemID(i);
+            command != 0 && !kOutstandingCommands.count(command) && !CMainFrame::HasCommandHandler(command))
+          unhandled += "\n  bar " + std::to_string(bar->BarId()) + " button " + std::to_string(command);
+  return unhandled;
+}
+
+// Every item of the data-window menu and every button, in every data window
+// opened beside the Address Book, either runs there or says why it is grayed, for a reason that
+// holds: nothing is grayed because nothing runs it, and nothing says a part of the
+// program is not built.
+TEST_F(DataWindowMenuKeys, EveryItemOfEveryDataWindowRunsOrSaysWhy) {
   CMainFrame* frame = StartWithAddressBook();
   ASSERT_NE(frame, nullptr) << BoxTexts();
-  for (const auto& window : kBuiltWindows) {
-    (frame->*window.open)();
-    Pump();
-    const MenuModel model = BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler);
-    ASSERT_EQ(model.state.activeWindowKind, window.kind) << BoxTexts();
-    std::string silent, unnamed;
-    for (QAction* top : frame->menuBar()->actions()) {
-      QMenu* popup = top->menu();
-      if (!popup) continue;
-      emit popup->aboutToShow();
-      CollectUnexplained(model, popup, QStringToAnsi(top->text()), &silent, &unnamed);
-      popup->hide();
+  const auto check = [frame](const std::string& where) {
+    std::string silent;
+    const std::string unhandled = UnexplainedItemsAndButtons(*frame, &silent);
+    EXPECT_EQ(silent, "") << where << ": grayed without a reason";
+    EXPECT_EQ(unhandled, "") << where << ": nothing runs these";
+  };
+  for (const bool addressBookOpen : {true}) {
+    for (const auto& window : kDataWindows) {
+      (frame->*window.open)();
+      Pump();
+      // The E-mail window opens only once the user has a mail account.
+      if (window.kind == kKindEmail && CurrentCommandState().activeWindowKind != kKindEmail) continue;
+      ASSERT_EQ(CurrentCommandState().activeWindowKind, window.kind) << BoxTexts();
+      check("kind " + std::to_string(window.kind) + (addressBookOpen ? "" : " alone"));
     }
-    EXPECT_EQ(silent, "") << "kind " << window.kind << ": grayed without a reason";
-    EXPECT_EQ(unnamed, "") << "kind " << window.kind << ": waiting for nothing named";
   }
 }
 
@@ -996,7 +1047,11 @@ TEST_F(DataWindowMenuKeys, EveryItemOfEveryDataWindowHasALabel) {
 TEST_F(DataWindowMenuKeys, EveryItemOfEveryBuiltWindowSaysWhatItsCommandDoes) {
   CMainFrame* frame = StartWithAddressBook();
   ASSERT_NE(frame, nullptr) << BoxTexts();
-  for (const auto& window : kBuiltWindows) {
+  // The windows whose prompts name what their items do.
+  const std::set<int> named = {kKindAddressBook, kKindContacts, kKindUserFields, kKindNotes, kKindRelatedEntries,
+                               kKindOpportunities};
+  for (const auto& window : kDataWindows) {
+    if (!named.count(window.kind)) continue;
     (frame->*window.open)();
     Pump();
     const CommandState state = CurrentCommandState();
@@ -1031,25 +1086,6 @@ QAction* FindCommandAction(QMenu* popup, uint32_t command) {
   return nullptr;
 }
 
-// Fault guarded: Print > Documents said it waited for the reports and print-outs,
-// which run; it waits for the documents' chooser.
-TEST_F(DataWindowMenuKeys, PrintingDocumentsNamesTheDocumentsItWaitsFor) {
-  CMainFrame* frame = StartWithAddressBook();
-  ASSERT_NE(frame, nullptr) << BoxTexts();
-  frame->OpenAddressBookWindow();
-  Pump();
-  const MenuModel model = BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler);
-  QAction* documents = nullptr;
-  for (QAction* top : frame->menuBar()->actions())
-    if (QMenu* popup = top->menu(); popup && !documents) {
-      emit popup->aboutToShow();
-      documents = FindCommandAction(popup, 10153);
-    }
-  ASSERT_NE(documents, nullptr);
-  EXPECT_FALSE(documents->isEnabled());
-  EXPECT_EQ(GrayedItemReason(model, documents), GetText(36960));
-}
-
 // Fault guarded: the Address Book's Columns and All Fields items and the following
 // windows' previous and next entry items were grayed as unavailable although
 // their views run them; a frame's own button state must not make a command that
@@ -1068,10 +1104,10 @@ TEST_F(DataWindowMenuKeys, ACommandCountsAsRunWhenTheActiveViewRunsIt) {
       {&CMainFrame::OpenContactsWindow, 33222, true},      // Next Entry
       {&CMainFrame::OpenNotesWindow, 33223, true},         // Previous Entry
       // The print menu of the lists (printed by the printing library, installed
-      // at start-up); printing documents waits for the documents.
+      // at start-up), its Documents item by the document editor's link.
       {&CMainFrame::OpenAddressBookWindow, 10157, true},
       {&CMainFrame::OpenAddressBookWindow, 10154, true},
-      {&CMainFrame::OpenAddressBookWindow, 10153, false},
+      {&CMainFrame::OpenAddressBookWindow, 10153, true},
       {&CMainFrame::OpenContactsWindow, 10159, true},
       // Regression: Combine Contacts was grayed as a part still to come, though
       // the combine is built.

@@ -4,6 +4,9 @@
 #include "shell/tests/shell_fixture.h"
 
 #include <memory>
+#include <functional>
+#include <set>
+#include <map>
 
 #include "addressbook/search/converted_searches.h"
 #include "addressbook/list/entry_list_builder.h"
@@ -606,6 +609,226 @@ TEST_F(SeamWiringTest, TheFilledSeamsReachTheMainWindow) {
   const bool found = GetDefaultPrinterInfo(&info);
   EXPECT_EQ(found, info.device[0] != 0);
   OnRegionalSettingsChanged();
+}
+
+// ---- Every member of the seam structures -------------------------------------------------
+
+template <typename S>
+const S& SeamsOf();
+template <>
+const ShellSeams& SeamsOf<ShellSeams>() { return Seams(); }
+template <>
+const FrameworkSeams& SeamsOf<FrameworkSeams>() { return GetFrameworkSeams(); }
+template <>
+const OpportunityAnalysisSeams& SeamsOf<OpportunityAnalysisSeams>() { return GetOpportunityAnalysisSeams(); }
+template <>
+const ListAppearanceSeams& SeamsOf<ListAppearanceSeams>() { return GetListAppearanceSeams(); }
+template <>
+const IntegrationSeams& SeamsOf<IntegrationSeams>() { return GetIntegrationSeams(); }
+
+// Where a member lies in its structure, so that the table can show it names each
+// member once.
+template <typename S, typename Member>
+size_t MemberOffset(Member member) {
+  const auto sample = std::make_unique<S>();
+  return static_cast<size_t>(reinterpret_cast<const char*>(member(*sample)) -
+                             reinterpret_cast<const char*>(sample.get()));
+}
+
+struct SeamMember {
+  const char* structure;
+  const char* name;
+  bool (*filled)();
+  size_t offset;
+};
+
+#define SEAM_MEMBER(S, m)                                                 \
+  SeamMember {                                                            \
+    #S, #m, [] { return static_cast<bool>(SeamsOf<S>().m); },             \
+        MemberOffset<S>([](const S& seams) { return &seams.m; })          \
+  }
+
+const SeamMember* SeamMembers(size_t* count) {
+  static const SeamMember members[] = {
+// ShellSeams: 72
+    SEAM_MEMBER(ShellSeams, initializeOle),
+    SEAM_MEMBER(ShellSeams, enableControlContainer),
+    SEAM_MEMBER(ShellSeams, initOleDocuments),
+    SEAM_MEMBER(ShellSeams, shutdownOleDocuments),
+    SEAM_MEMBER(ShellSeams, warnDocumentsStillOpen),
+    SEAM_MEMBER(ShellSeams, releaseTempRootStorage),
+    SEAM_MEMBER(ShellSeams, registerOleMessageFilter),
+    SEAM_MEMBER(ShellSeams, registerDropTarget),
+    SEAM_MEMBER(ShellSeams, initMacroRecorder),
+    SEAM_MEMBER(ShellSeams, stopMacroRecorder),
+    SEAM_MEMBER(ShellSeams, registerAllClassFactories),
+    SEAM_MEMBER(ShellSeams, registerAttachFactory),
+    SEAM_MEMBER(ShellSeams, registerTypeLibrary),
+    SEAM_MEMBER(ShellSeams, conversationCloseAlert),
+    SEAM_MEMBER(ShellSeams, createHookDrivers),
+    SEAM_MEMBER(ShellSeams, releaseHookDrivers),
+    SEAM_MEMBER(ShellSeams, createDocumentTemplate),
+    SEAM_MEMBER(ShellSeams, splitWindowBuilt),
+    SEAM_MEMBER(ShellSeams, registerWindowClass),
+    SEAM_MEMBER(ShellSeams, activeViewOfFrame),
+    SEAM_MEMBER(ShellSeams, activeDataView),
+    SEAM_MEMBER(ShellSeams, stepListLoader),
+    SEAM_MEMBER(ShellSeams, stepCurrentSearch),
+    SEAM_MEMBER(ShellSeams, stepHotlistLoader),
+    SEAM_MEMBER(ShellSeams, stepJournalLoader),
+    SEAM_MEMBER(ShellSeams, stepMarkedEntryRefresh),
+    SEAM_MEMBER(ShellSeams, broadcastToDataWindows),
+    SEAM_MEMBER(ShellSeams, folderNotify),
+    SEAM_MEMBER(ShellSeams, printPreviewActive),
+    SEAM_MEMBER(ShellSeams, freePrintJob),
+    SEAM_MEMBER(ShellSeams, freeMailingAddressLines),
+    SEAM_MEMBER(ShellSeams, unregisterMailTask),
+    SEAM_MEMBER(ShellSeams, releaseOpportunitySetupFields),
+    SEAM_MEMBER(ShellSeams, freeEntryRowBuffer),
+    SEAM_MEMBER(ShellSeams, dbInitialize),
+    SEAM_MEMBER(ShellSeams, dbTerminate),
+    SEAM_MEMBER(ShellSeams, shutdownTelephony),
+    SEAM_MEMBER(ShellSeams, endPlannerLink),
+    SEAM_MEMBER(ShellSeams, closeHelp),
+    SEAM_MEMBER(ShellSeams, createBars),
+    SEAM_MEMBER(ShellSeams, restoreBarState),
+    SEAM_MEMBER(ShellSeams, viewBarInToolbar),
+    SEAM_MEMBER(ShellSeams, showSharedViewBar),
+    SEAM_MEMBER(ShellSeams, appendUserMenuEntries),
+    SEAM_MEMBER(ShellSeams, updateMailMenuItem),
+    SEAM_MEMBER(ShellSeams, pauseAnimations),
+    SEAM_MEMBER(ShellSeams, preTranslateToolWindows),
+    SEAM_MEMBER(ShellSeams, showBarContextMenu),
+    SEAM_MEMBER(ShellSeams, dispatchCommand),
+    SEAM_MEMBER(ShellSeams, hasCommandHandler),
+    SEAM_MEMBER(ShellSeams, updateMenu),
+    SEAM_MEMBER(ShellSeams, deferredStartup),
+    SEAM_MEMBER(ShellSeams, mainTimerTick),
+    SEAM_MEMBER(ShellSeams, recordManagerVersion),
+    SEAM_MEMBER(ShellSeams, handleStartupFile),
+    SEAM_MEMBER(ShellSeams, openFolder),
+    SEAM_MEMBER(ShellSeams, startTelephony),
+    SEAM_MEMBER(ShellSeams, runHelpTours),
+    SEAM_MEMBER(ShellSeams, runTipOfTheDay),
+    SEAM_MEMBER(ShellSeams, runStartupWizards),
+    SEAM_MEMBER(ShellSeams, chooseStartupList),
+    SEAM_MEMBER(ShellSeams, notifyDocumentEditor),
+    SEAM_MEMBER(ShellSeams, editorWalksList),
+    SEAM_MEMBER(ShellSeams, closeLibraryDocuments),
+    SEAM_MEMBER(ShellSeams, saveBars),
+    SEAM_MEMBER(ShellSeams, closeDdeConversations),
+    SEAM_MEMBER(ShellSeams, startDdeServer),
+    SEAM_MEMBER(ShellSeams, startMailSystem),
+    SEAM_MEMBER(ShellSeams, openWindowFiles),
+    SEAM_MEMBER(ShellSeams, busyWindowUp),
+    SEAM_MEMBER(ShellSeams, shiftHeld),
+    SEAM_MEMBER(ShellSeams, automationHoldsProgram),
+// FrameworkSeams: 28
+    SEAM_MEMBER(FrameworkSeams, calendarViewType),
+    SEAM_MEMBER(FrameworkSeams, dailyCalendarWindow),
+    SEAM_MEMBER(FrameworkSeams, mayOpenDataWindow),
+    SEAM_MEMBER(FrameworkSeams, rightsWord),
+    SEAM_MEMBER(FrameworkSeams, mailStoreOpen),
+    SEAM_MEMBER(FrameworkSeams, emailAllowsDocumentDrop),
+    SEAM_MEMBER(FrameworkSeams, notifyEmailDragEnd),
+    SEAM_MEMBER(FrameworkSeams, dropEmailRow),
+    SEAM_MEMBER(FrameworkSeams, prepareAddressBookSort),
+    SEAM_MEMBER(FrameworkSeams, showFrameTip),
+    SEAM_MEMBER(FrameworkSeams, activateDataWindowOf),
+    SEAM_MEMBER(FrameworkSeams, activeDataView),
+    SEAM_MEMBER(FrameworkSeams, viewKindOf),
+    SEAM_MEMBER(FrameworkSeams, inputWaiting),
+    SEAM_MEMBER(FrameworkSeams, macroPlaying),
+    SEAM_MEMBER(FrameworkSeams, createViewBar),
+    SEAM_MEMBER(FrameworkSeams, formatBarCommand),
+    SEAM_MEMBER(FrameworkSeams, showTip),
+    SEAM_MEMBER(FrameworkSeams, mailSystemsInstalled),
+    SEAM_MEMBER(FrameworkSeams, selectedEntryIdentity),
+    SEAM_MEMBER(FrameworkSeams, webPageField),
+    SEAM_MEMBER(FrameworkSeams, mayViewFieldDefinition),
+    SEAM_MEMBER(FrameworkSeams, entryFieldText),
+    SEAM_MEMBER(FrameworkSeams, mayAccessEntry),
+    SEAM_MEMBER(FrameworkSeams, addWebPageNote),
+    SEAM_MEMBER(FrameworkSeams, startWithLastSessionList),
+    SEAM_MEMBER(FrameworkSeams, currentEntryChanged),
+    SEAM_MEMBER(FrameworkSeams, commandTransfer),
+// OpportunityAnalysisSeams: 11
+    SEAM_MEMBER(OpportunityAnalysisSeams, runSalesStepSummary),
+    SEAM_MEMBER(OpportunityAnalysisSeams, runOpportunityAnalysis),
+    SEAM_MEMBER(OpportunityAnalysisSeams, runOpportunityReport),
+    SEAM_MEMBER(OpportunityAnalysisSeams, computeCloseProbability),
+    SEAM_MEMBER(OpportunityAnalysisSeams, openStrategyLibraryFiles),
+    SEAM_MEMBER(OpportunityAnalysisSeams, closeStrategyLibraryFiles),
+    SEAM_MEMBER(OpportunityAnalysisSeams, reviewStrategyStep),
+    SEAM_MEMBER(OpportunityAnalysisSeams, chooseStanding),
+    SEAM_MEMBER(OpportunityAnalysisSeams, projectedCloseFromSteps),
+    SEAM_MEMBER(OpportunityAnalysisSeams, strategyTotalCost),
+    SEAM_MEMBER(OpportunityAnalysisSeams, stepActionEntry),
+// ListAppearanceSeams: 7
+    SEAM_MEMBER(ListAppearanceSeams, setListProperty),
+    SEAM_MEMBER(ListAppearanceSeams, getListProperty),
+    SEAM_MEMBER(ListAppearanceSeams, setCalendarAppearance),
+    SEAM_MEMBER(ListAppearanceSeams, getCalendarAppearance),
+    SEAM_MEMBER(ListAppearanceSeams, calendarView),
+    SEAM_MEMBER(ListAppearanceSeams, listWindowOfKind),
+    SEAM_MEMBER(ListAppearanceSeams, repaintCalendar),
+// IntegrationSeams: 5
+    SEAM_MEMBER(IntegrationSeams, undoSearchPossible),
+    SEAM_MEMBER(IntegrationSeams, transferAllowed),
+    SEAM_MEMBER(IntegrationSeams, importTransferFile),
+    SEAM_MEMBER(IntegrationSeams, importReceivedFile),
+    SEAM_MEMBER(IntegrationSeams, writeMail),
+  };
+  *count = std::size(members);
+  return members;
+}
+
+#undef SEAM_MEMBER
+
+// Fault guarded: the Web Page button's field, text and access seams were filled
+// only by tests, so the running program always said the field was missing. Every
+// function member of every seam structure is in the table above (the members
+// fill their structure), and the program's start-up fills each one.
+TEST_F(SeamWiringTest, TheProgramsStartLeavesNoSeamMemberEmpty) {
+  size_t count = 0;
+  const SeamMember* members = SeamMembers(&count);
+  std::map<std::string, std::set<size_t>> offsets;
+  for (size_t i = 0; i < count; ++i)
+    EXPECT_TRUE(offsets[members[i].structure].insert(members[i].offset).second)
+        << members[i].structure << "::" << members[i].name << " is named twice";
+  const struct {
+    const char* name;
+    size_t size;
+  } structures[] = {{"ShellSeams", sizeof(ShellSeams)},
+                    {"FrameworkSeams", sizeof(FrameworkSeams)},
+                    {"OpportunityAnalysisSeams", sizeof(OpportunityAnalysisSeams)},
+                    {"ListAppearanceSeams", sizeof(ListAppearanceSeams)},
+                    {"IntegrationSeams", sizeof(IntegrationSeams)}};
+  constexpr size_t kFunctionSize = sizeof(std::function<void()>);
+  for (const auto& structure : structures) {
+    const size_t named = offsets[structure.name].size();
+    EXPECT_LE(named * kFunctionSize, structure.size) << structure.name;
+    EXPECT_GT((named + 1) * kFunctionSize, structure.size) << structure.name << " has members the table leaves out";
+  }
+
+  ResetShellSeams();
+  ResetFrameworkSeams();
+  ResetOpportunityAnalysisSeams();
+  GetOpportunityAnalysisSeams().stepActionEntry = nullptr;
+  SetListAppearanceSeams({});
+  GetIntegrationSeams() = IntegrationSeams{};
+  app_ = std::make_unique<CMainApp>();
+  // Still to be filled by their libraries: the E-mail window's answer whether a
+  // message may be dropped on the Documents list, and the Address Book's
+  // preparation of a sort by a column.
+  const std::set<std::string> outstanding = {"FrameworkSeams::emailAllowsDocumentDrop",
+                                             "FrameworkSeams::prepareAddressBookSort"};
+  std::string empty;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string name = std::string(members[i].structure) + "::" + members[i].name;
+    if (!members[i].filled() && !outstanding.count(name)) empty += "\n  " + name;
+  }
+  EXPECT_EQ(empty, "") << "still empty after the program's start";
 }
 
 }  // namespace
