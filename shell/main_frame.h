@@ -141,7 +141,8 @@ class CMainFrame : public CMDIFrameWnd {
   void ChooseStartupList(int* showLastList);
   void OnHelpToursRequest(WPARAM wParam);
   // Message 0x818: on a start that found no folder at all (none named, none kept,
-  // none listed), offers to make the first one with File > New Address Book Folder.
+  // none listed), offers to make the first one with File > New Address Book Folder;
+  // the help tours follow.
   void OnOfferFirstFolder();
   void OnTipOfTheDayRequest();
   // The whole window layout (shell/window_layout.h), for the next start's

@@ -169,14 +169,12 @@ void CMainFrame::OnDeferredStartup() {
   }
   if (QMdiSubWindow* active = MDIGetClient()->activeSubWindow()) active->setFocus();
   Seams().startTelephony(*this, opened);
-  // Nobody can make a folder where no box can be seen; a client's instance opens
-  // what the client names.
-  if (!opened && received != 1 && !CommandLineFolder[0] && !(TheApp && TheApp->IsEmbedded()) &&
-      !BoxesUnattended())
-    PostMessage(WM_OFFER_FIRST_FOLDER);
   // An instance started for a client stays hidden: no tip of the day waits there
   // for a user who cannot see it, and keeps its commands busy.
-  if (!(TheApp && TheApp->IsEmbedded())) PostMessage(WM_HELP_TOURS, 1);
+  // A start that opened no folder may offer to make the first one before the
+  // tours; nobody can make one where no box can be seen.
+  const bool mayOfferFolder = !opened && received != 1 && !CommandLineFolder[0] && !BoxesUnattended();
+  if (!(TheApp && TheApp->IsEmbedded())) PostMessage(mayOfferFolder ? WM_OFFER_FIRST_FOLDER : WM_HELP_TOURS, 1);
   RefreshStatusBar(1);
   startedMinimised_ = minimised ? 1 : 0;
   if (minimised) {

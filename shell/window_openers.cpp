@@ -421,8 +421,9 @@ void CMainFrame::MapWindowCommands() {
     OnHelpToursRequest(wParam);
     return 0;
   });
-  MapMessage(WM_OFFER_FIRST_FOLDER, [this](WPARAM, LPARAM) -> LRESULT {
+  MapMessage(WM_OFFER_FIRST_FOLDER, [this](WPARAM wParam, LPARAM) -> LRESULT {
     OnOfferFirstFolder();
+    PostMessage(WM_HELP_TOURS, wParam);
     return 0;
   });
   MapMessage(WM_TIP_OF_THE_DAY, [this](WPARAM, LPARAM) -> LRESULT {
