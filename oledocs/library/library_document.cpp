@@ -533,9 +533,10 @@ int LibraryDocument::DrawPreview(QPainter& painter, const QRect& pane, int margi
   QImage picture = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
   const QMimeType type = QMimeDatabase().mimeTypeForName(QString::fromStdString(info_->type));
   if (picture.isNull() && type.inherits(QStringLiteral("application/pdf"))) {
-    // The page is drawn once for the object as it stands.
+    // The page is drawn once for the object as it stands: a page that could not
+    // be drawn is not tried again at every paint.
     const size_t key = qHashBits(bytes.data(), bytes.size());
-    if (key != previewKey_ || previewPage_.isNull()) {
+    if (key != previewKey_) {
       previewPage_ = PdfFirstPage(bytes, kPdfPreviewSide);
       previewKey_ = key;
     }

@@ -163,7 +163,7 @@ class LibraryDocument {
   // A PDF's first page as the preview last drew it, and the hash of the bytes
   // it was drawn from.
   QImage previewPage_;
-  size_t previewKey_ = 0;
+  std::optional<size_t> previewKey_;  // the object the page was drawn for, drawn or not
 };
 
 // The rectangle of the pane (W × H) an extent (w × h) is drawn into: centred at
