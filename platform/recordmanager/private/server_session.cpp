@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -110,7 +111,8 @@ constexpr ReasonText kReasons[] = {
 std::string WholeMessage(const std::string& message) {
   // libpq words each attempt (each address of a name) on lines of its own, the
   // first naming host and port, the next ones indented hints: all of them, on
-  // one line, each said once.
+  // one line, each said once. A line that starts a sentence after one libpq left
+  // without its stop gets the stop, so the sentences do not run together.
   std::string whole;
   std::vector<std::string> said;
   size_t at = 0;
@@ -124,7 +126,11 @@ std::string WholeMessage(const std::string& message) {
     line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
     if (std::find(said.begin(), said.end(), line) != said.end()) continue;
     said.push_back(line);
-    if (!whole.empty()) whole += ' ';
+    if (!whole.empty()) {
+      const bool endsSentence = std::ispunct(static_cast<unsigned char>(whole.back()));
+      if (!endsSentence && std::isupper(static_cast<unsigned char>(line.front()))) whole += '.';
+      whole += ' ';
+    }
     whole += line;
   }
   return whole;

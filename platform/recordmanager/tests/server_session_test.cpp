@@ -368,6 +368,28 @@ TEST_F(ServerSessionTest, SchemaNamesWithQuotesAndOtherLettersHoldTheirFolderAnd
       << "no name ran a statement of its own";
 }
 
+// libpq's lines came out run together ("unexpectedly This probably means"), and
+// an attempt repeated for each address was said again.
+TEST(ServerMessageTest, LibpqsLinesReadAsSentencesOnOneLine) {
+  const struct {
+    const char* libpq;
+    const char* shown;
+  } cases[] = {
+      {"server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally\n"
+       "\tbefore or while processing the request.\n",
+       "server closed the connection unexpectedly. This probably means the server terminated abnormally before "
+       "or while processing the request."},
+      {"connection to server at \"127.0.0.1\", port 1 failed: Connection refused\n\tIs the server running on that "
+       "host and accepting TCP/IP connections?\n",
+       "connection to server at \"127.0.0.1\", port 1 failed: Connection refused. Is the server running on that "
+       "host and accepting TCP/IP connections?"},
+      {"timeout expired\ntimeout expired\n", "timeout expired"},
+      {"request.\ninvalid socket\n", "request. invalid socket"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rm::WholeMessage(c.libpq), c.shown) << c.libpq;
+}
+
 // A failed connection showed a bare status; a refused password looked like a
 // server out of reach.
 TEST_F(ServerSessionTest, AFailedConnectionNamesItsReason) {
