@@ -159,6 +159,15 @@ int SendCommandToCalendar(int command);
 // current entry; non-zero when refused (the user may not see it).
 int ShowCurrentItemInAddressBook();
 
+// The item of a list of the daily view (the day list or the day task pane's
+// list): true when its current row holds an appointment or a task, whose entry
+// (empty for one of no entry) goes to entry.
+bool DayViewItemEntry(HWND list, EntryKey* entry);
+// The entry of the open Calendar's chosen item: the current appointment or task
+// of the daily view's focused pane. False in the other views, with nothing
+// chosen, or for an item of no entry. The user's access is not tested.
+bool ChosenCalendarEntry(EntryKey* entry);
+
 // The entry of the daily view's current item ({id, contact}); false when there is
 // none or it links to no entry. The day rows answer it; tests put their own in
 // (null puts the day rows' back).
