@@ -967,9 +967,7 @@ int ShowCurrentItemInAddressBook() {
         PlayEventSound(kSoundActionNotAllowed);
         return 1;
     }
-    // A row of the entry's key serves the Address Book's own showing.
-    LooseItemNode row(&data);
-    ShowEntryRowInAddressBook(row.get());
+    BringEntryUpInAddressBook(data);
     return 0;
 }
 

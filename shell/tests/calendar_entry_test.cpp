@@ -20,9 +20,11 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/window_messages.h"
 #include "shell/data_window_submenus.h"
+#include "shell/command_permission.h"
 #include "shell/menu_model.h"
 #include "tasks/tests/task_test_records.h"
 
+#include <QMdiSubWindow>
 #include <QMenuBar>
 
 #include <string>
@@ -103,7 +105,8 @@ class CalendarEntryTest : public FolderShellFixture {
 };
 
 // Fault guarded: the Calendar never offered Search > View <name> in Address
-// Book, whatever appointment was chosen.
+// Book, whatever appointment was chosen; and with the Address Book closed the
+// command showed nothing.
 TEST_F(CalendarEntryTest, TheChosenAppointmentsEntryIsViewedInTheAddressBook) {
   const std::vector<ItemNode*> rows = BookRows();
   const std::string id = RowEntryId(rows.back()->data).c_str();
@@ -135,9 +138,19 @@ TEST_F(CalendarEntryTest, TheChosenAppointmentsEntryIsViewedInTheAddressBook) {
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isEnabled());
   EXPECT_EQ(QStringToAnsi(item->text()), "View " + name.substr(0, 31) + " in &Address Book");
+  // The Address Book closed: the command opens it on the entry, in front.
+  QWidget* book = GetMainListView().widget();
+  ASSERT_NE(book, nullptr);
+  while (book && !qobject_cast<QMdiSubWindow*>(book)) book = book->parentWidget();
+  ASSERT_NE(book, nullptr);
+  book->close();
+  Pump();
+  ASSERT_EQ(GetAddressBookListWindow(), nullptr);
+  ASSERT_EQ(CurrentCommandState().activeWindowKind, kKindCalendar);
   SendMessage(HWND(frame_), WM_COMMAND, kViewInAddressBook, 0);
   Pump();
   EXPECT_EQ(BookRowId(), id);
+  EXPECT_EQ(CurrentCommandState().activeWindowKind, kKindAddressBook);
 }
 
 }  // namespace
