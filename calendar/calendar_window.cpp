@@ -751,7 +751,7 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (Calendar().viewType == kCalendarDailyView) ShowDayTaskPane(Calendar().dayTaskPaneHidden);
         return true;
     case kCalendarViewEntryCommand:
-        if (Calendar().viewType == kCalendarDailyView) ShowCurrentItemInAddressBook();
+        if (Calendar().viewType == kCalendarDailyView) ShowCurrentItemInAddressBook(true);
         return true;
     case kCalendarChooseUserCommand:
         // The screen shows the chosen calendar and names it in the title itself.
@@ -955,7 +955,7 @@ int SendCommandToCalendar(int command) {
     return 0;
 }
 
-int ShowCurrentItemInAddressBook() {
+int ShowCurrentItemInAddressBook(bool bringUp) {
     CCalendarView* view = OpenCalendarView();
     if (!view || GetActiveView() != view->GetSafeHwnd()) return 0;
     if (!CanOpenAddressBook()) return 1;
@@ -967,7 +967,13 @@ int ShowCurrentItemInAddressBook() {
         PlayEventSound(kSoundActionNotAllowed);
         return 1;
     }
-    BringEntryUpInAddressBook(data);
+    if (bringUp) {
+        BringEntryUpInAddressBook(data);
+        return 0;
+    }
+    // A row of the entry's key serves the Address Book's own showing.
+    LooseItemNode row(&data);
+    ShowEntryRowInAddressBook(row.get());
     return 0;
 }
 

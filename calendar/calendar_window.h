@@ -156,8 +156,10 @@ void CloseMdiDataWindow(HWND frame);
 // and asked to schedule for the current entry.
 int SendCommandToCalendar(int command);
 // Makes the entry of the active window's selected item the Address Book's
-// current entry; non-zero when refused (the user may not see it).
-int ShowCurrentItemInAddressBook();
+// current entry; non-zero when refused (the user may not see it). bringUp (View
+// in Address Book) opens the Address Book when it is closed and brings it to the
+// front; without it (the schedule commands) the Calendar stays where it is.
+int ShowCurrentItemInAddressBook(bool bringUp = false);
 
 // The item of a list of the daily view (the day list or the day task pane's
 // list): true when its current row holds an appointment or a task, whose entry
