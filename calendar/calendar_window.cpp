@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -57,6 +58,7 @@
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/display_pages.h"
+#include "tasks/entry_task_list.h"
 #include "tasks/hotlist_window.h"
 #include "tasks/list_bitmaps.h"
 
@@ -122,15 +124,15 @@ CalendarFrameSeams& FrameSeams() {
     return seams;
 }
 
-// The entry the day list's current row links to.
+// The entry the current row of a list of the daily view (the day list's or the
+// day task pane's) links to.
 bool DayRowEntry(HWND list, char* entryId, int* contact) {
-    ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
-    const DayRow* row = current ? DayRowOf(*current) : nullptr;
-    if (!row || !row->position || !row->entryKey[0]) return false;
-    const size_t length = strnlen(row->entryKey, sizeof row->entryKey);
-    std::memcpy(entryId, row->entryKey, length);
+    EntryKey entry{};
+    if (!DayViewItemEntry(list, &entry) || !entry.IDentification[0]) return false;
+    const size_t length = strnlen(entry.IDentification, sizeof entry.IDentification);
+    std::memcpy(entryId, entry.IDentification, length);
     entryId[length] = '\0';
-    *contact = row->contactNumber;
+    *contact = entry.Contact_Number;
     return true;
 }
 
@@ -211,6 +213,37 @@ class ViewChoiceCombo : public QComboBox {
 };
 
 }  // namespace
+
+bool DayViewItemEntry(HWND list, EntryKey* entry) {
+    ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
+    if (!current || !*current) return false;
+    *entry = EntryKey{};
+    // The task pane's rows are tasks; the day list's are appointments and the
+    // empty rows of the times between them.
+    if (DayTaskPaneWindow() && GetParent(list) == DayTaskPaneWindow()) {
+        const EntryTaskNode* row = EntryTaskRow(*current);
+        if (!row) return false;
+        std::memcpy(entry->IDentification, row->entryId,
+                    std::min(sizeof entry->IDentification - 1, strnlen(row->entryId, sizeof row->entryId)));
+        entry->Contact_Number = row->contactNumber;
+        return true;
+    }
+    const DayRow* row = DayRowOf(*current);
+    if (!row || !row->position) return false;
+    std::memcpy(entry->IDentification, row->entryKey,
+                std::min(sizeof entry->IDentification - 1, strnlen(row->entryKey, sizeof row->entryKey)));
+    entry->Contact_Number = static_cast<std::uint16_t>(row->contactNumber);
+    return true;
+}
+
+bool ChosenCalendarEntry(EntryKey* entry) {
+    if (!OpenCalendarView() || Calendar().viewType != kCalendarDailyView || !Calendar().focusList) return false;
+    char id[kEntryIdTextSize] = {};
+    int contact = 0;
+    if (!EntrySource() || !EntrySource()(GetFirstChildWindow(Calendar().focusList), id, &contact)) return false;
+    *entry = MakeEntryKey(id, static_cast<uint16_t>(contact));
+    return true;
+}
 
 void SetCalendarFrameSeams(CalendarFrameSeams seams) { FrameSeams() = std::move(seams); }
 void SetDayItemEntrySource(DayItemEntrySource source) { EntrySource() = source ? source : &DayRowEntry; }
@@ -718,7 +751,7 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (Calendar().viewType == kCalendarDailyView) ShowDayTaskPane(Calendar().dayTaskPaneHidden);
         return true;
     case kCalendarViewEntryCommand:
-        if (Calendar().viewType == kCalendarDailyView) ShowCurrentItemInAddressBook();
+        if (Calendar().viewType == kCalendarDailyView) ShowCurrentItemInAddressBook(true);
         return true;
     case kCalendarChooseUserCommand:
         // The screen shows the chosen calendar and names it in the title itself.
@@ -773,13 +806,10 @@ int CCalendarView::IsCommandEnabled(int command) {
     case kNewAppointmentCommand: return Calendar().viewWindow ? 1 : 0;
     case kDayTaskPaneCommand: return Calendar().viewType == kCalendarDailyView && Calendar().viewWindow ? 1 : 0;
     case kCalendarViewEntryCommand: {
-        if (Calendar().viewType != kCalendarDailyView || !CanOpenAddressBook() || !Calendar().focusList) return 0;
-        char entry[kEntryIdTextSize] = {};
-        int contact = 0;
-        HWND list = GetFirstChildWindow(Calendar().focusList);
-        if (!EntrySource() || !EntrySource()(list, entry, &contact)) return 0;
+        EntryKey entry{};
+        if (!CanOpenAddressBook() || !ChosenCalendarEntry(&entry)) return 0;
         const auto& mayAccess = GetFrameworkSeams().mayAccessEntry;
-        return mayAccess && mayAccess(entry, contact) ? 1 : 0;
+        return mayAccess && mayAccess(EntryKeyId(entry), entry.Contact_Number) ? 1 : 0;
     }
     default: return CBaseView::IsCommandEnabled(command);
     }
@@ -925,23 +955,23 @@ int SendCommandToCalendar(int command) {
     return 0;
 }
 
-int ShowCurrentItemInAddressBook() {
+int ShowCurrentItemInAddressBook(bool bringUp) {
     CCalendarView* view = OpenCalendarView();
     if (!view || GetActiveView() != view->GetSafeHwnd()) return 0;
     if (!CanOpenAddressBook()) return 1;
-    if (Calendar().viewType != kCalendarDailyView || !Calendar().focusList) return 0;
-    char entry[kEntryIdTextSize] = {};
-    int contact = 0;
-    HWND list = GetFirstChildWindow(Calendar().focusList);
-    if (!EntrySource() || !EntrySource()(list, entry, &contact)) return 0;
+    EntryKey data{};
+    if (!ChosenCalendarEntry(&data)) return 0;
     // The access test belongs to the operation, however it was reached.
     const auto& mayAccess = GetFrameworkSeams().mayAccessEntry;
-    if (!mayAccess || !mayAccess(entry, contact)) {
+    if (!mayAccess || !mayAccess(EntryKeyId(data), data.Contact_Number)) {
         PlayEventSound(kSoundActionNotAllowed);
         return 1;
     }
+    if (bringUp) {
+        BringEntryUpInAddressBook(data);
+        return 0;
+    }
     // A row of the entry's key serves the Address Book's own showing.
-    EntryKey data = MakeEntryKey(entry, static_cast<uint16_t>(contact));
     LooseItemNode row(&data);
     ShowEntryRowInAddressBook(row.get());
     return 0;

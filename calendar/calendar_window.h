@@ -156,8 +156,19 @@ void CloseMdiDataWindow(HWND frame);
 // and asked to schedule for the current entry.
 int SendCommandToCalendar(int command);
 // Makes the entry of the active window's selected item the Address Book's
-// current entry; non-zero when refused (the user may not see it).
-int ShowCurrentItemInAddressBook();
+// current entry; non-zero when refused (the user may not see it). bringUp (View
+// in Address Book) opens the Address Book when it is closed and brings it to the
+// front; without it (the schedule commands) the Calendar stays where it is.
+int ShowCurrentItemInAddressBook(bool bringUp = false);
+
+// The item of a list of the daily view (the day list or the day task pane's
+// list): true when its current row holds an appointment or a task, whose entry
+// (empty for one of no entry) goes to entry.
+bool DayViewItemEntry(HWND list, EntryKey* entry);
+// The entry of the open Calendar's chosen item: the current appointment or task
+// of the daily view's focused pane. False in the other views, with nothing
+// chosen, or for an item of no entry. The user's access is not tested.
+bool ChosenCalendarEntry(EntryKey* entry);
 
 // The entry of the daily view's current item ({id, contact}); false when there is
 // none or it links to no entry. The day rows answer it; tests put their own in

@@ -71,23 +71,7 @@ int ActiveCalendarEntry(EntryKey* entry)
     const CalendarState& calendar = Calendar();
     if (!view || GetActiveView() != view->GetSafeHwnd()) return -1;
     if (calendar.viewType != kCalendarDailyView || !calendar.focusList) return -1;
-    HWND list = GetFirstChildWindow(calendar.focusList);
-    ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
-    if (!current || !*current) return 0;
-    *entry = EntryKey{};
-    if (calendar.focusList == DayTaskPaneWindow()) {
-        const EntryTaskNode* row = EntryTaskRow(*current);
-        if (!row) return 0;
-        std::memcpy(entry->IDentification, row->entryId,
-                    std::min(sizeof entry->IDentification - 1, sizeof row->entryId));
-        entry->Contact_Number = row->contactNumber;
-    } else {
-        const DayRow* row = DayRowOf(*current);
-        if (!row || !row->position) return 0;
-        std::memcpy(entry->IDentification, row->entryKey,
-                    std::min(sizeof entry->IDentification - 1, sizeof row->entryKey));
-        entry->Contact_Number = static_cast<std::uint16_t>(row->contactNumber);
-    }
+    if (!DayViewItemEntry(GetFirstChildWindow(calendar.focusList), entry)) return 0;
     // Another user's calendar may name an entry the viewer may not open: its
     // name stays out of the list's caption.
     const auto& mayAccess = GetFrameworkSeams().mayAccessEntry;

@@ -8,6 +8,7 @@
 //   mailStoreOpen, emailAllowsDocumentDrop,
 //     notifyEmailDragEnd, dropEmailRow       filled by the e-mail library
 //   prepareAddressBookSort                   filled by the Address Book list engine
+//                                            (through its list window)
 //   showFrameTip, activateDataWindowOf,
 //     activeDataView                         filled by the application shell
 //   viewKindOf                               filled by the base views
@@ -46,13 +47,18 @@ struct FrameworkSeams {
     // 1002, 1006, 1008 of the user's record). Default: 0 (no rights).
     std::function<unsigned(int word)> rightsWord;
     std::function<bool()> mailStoreOpen;
+    // May the message row being dragged from the E-mail list be dropped on the
+    // Documents list (it files the message as a document of the entry shown)?
+    // Default: no.
     std::function<bool()> emailAllowsDocumentDrop;
     std::function<void()> notifyEmailDragEnd;
     // A message row of the E-mail list dropped on the Address Book (kind 0),
     // Contacts (1) or Documents (4) list, with the row under the drop (may be
     // null). Default: nothing happens.
     std::function<void(int targetKind, HWND list, const ItemNode* target)> dropEmailRow;
-    // The Address Book prepares its sort by a column before its list is sorted.
+    // The Address Book prepares its sort by a column before its list (made
+    // current) is sorted: the rows still waiting for their values get them.
+    // Default: nothing, and such rows sort by the blanks they wait with.
     std::function<void(HWND list, int column)> prepareAddressBookSort;
     // The main frame shows its next tip of a kind (2 marked rows, 3 dragging).
     std::function<void(int kind)> showFrameTip;

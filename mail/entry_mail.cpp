@@ -19,6 +19,7 @@
 #include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/field_value_writer.h"
 #include "core/checked_format.h"
+#include "core/error_report.h"
 #include "core/collation.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
@@ -291,6 +292,11 @@ bool UpdateEntryEmailAddress(EmailMessage& message) {
 bool LinkEmailToEntryByKey(MailStore& store, ItemNode* row, const EntryKey& entry) {
   EmailMessage* message = MailStore::RowMessage(row);
   if (message == nullptr || !CanAccessEntryByKey(entry)) return false;
+  // However it was reached (a menu, a drop), saving files a document.
+  if (!MayAddDocuments()) {
+    ShowInfoMessage(kNoAddRightText);
+    return false;
+  }
   const EntryKey saved = message->linkedEntry();
   message->linkedEntry() = entry;
   bool deleted = false;
@@ -321,6 +327,10 @@ bool SaveToLinkedEntry(MailStore& store, ItemNode* row) {
 }
 
 int SaveAllAsDocuments(MailStore& store, ItemNode** current) {
+  if (!MayAddDocuments()) {
+    ShowInfoMessage(kNoAddRightText);
+    return 0;
+  }
   int saved = 0, deleted = 0;
   ItemNode* row = current ? *current : nullptr;
   while (row && row->previous) row = row->previous;
@@ -434,6 +444,11 @@ void DropEmailOnEntry(MailStore& store, ItemNode* messageRow, HWND list, const I
   if (!deleted) message->linkedEntry() = saved;
   if (addressWritten)
     if (CEmailView* view = OpenEmailView()) view->PostMessage(WM_EMAIL_RELOAD, 0, 0);
+}
+
+bool EmailDocumentDropAllowed() {
+  return CurrentMailStore() != nullptr && MailStore::RowMessage(GetDragItem()) != nullptr &&
+         DocumentsShownEntryId[0] != '\0' && MayAddDocuments();
 }
 
 void DropEmailRow(int targetKind, HWND list, const ItemNode* target) {

@@ -102,6 +102,10 @@ int SaveAllAsDocuments(MailStore& store, ItemNode** current);
 // (`list`): the Add E-mail Message to Address Book screen decides. Dropped on the
 // Address Book with no row under it, the sender becomes a new entry.
 void DropEmailOnEntry(MailStore& store, ItemNode* messageRow, HWND list, const ItemNode* target, bool addressBook);
+// The framework's question whether the message row being dragged may be dropped
+// on the Documents list: a message of the open E-mail window, a Documents list
+// that shows an entry, and a user who may add documents.
+bool EmailDocumentDropAllowed();
 // The framework's drop of a dragged message row on a list of another window
 // (Address Book 0, Contacts 1, Documents 4): the open E-mail window's message.
 void DropEmailRow(int targetKind, HWND list, const ItemNode* target);

@@ -5,6 +5,8 @@
 #include "tasks/hotlist_rows.h"
 
 #include "addressbook/entry/entry_dependants.h"
+#include "calendar/calendar_state.h"
+#include "calendar/calendar_window.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -404,7 +406,7 @@ void AppendViewInAddressBookItem(Builder& menu, int kind, uint32_t command, cons
   constexpr size_t kNameLimit = 31;
   if (facts.linkedEntryName.empty()) return;
   menu.Separator();
-  const bool linked = kind != kKindEmail || facts.linkedToEntry;
+  const bool linked = (kind != kKindEmail && kind != kKindCalendar) || facts.linkedToEntry;
   menu.Item(command, FormatText(2469, facts.linkedEntryName.substr(0, kNameLimit)),
             facts.mayOpenAddressBook && linked, linked ? 29916 : kNoCurrentEntryText);
 }
@@ -889,6 +891,14 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
     if (const HotlistItem* task = HotlistRow(*row); task && task->entryId[0])
       facts->linkedToEntry = ReadVisibleEntryName(std::string(task->entryId, strnlen(task->entryId, sizeof task->entryId)),
                                                   task->contactNumber, &facts->linkedEntryName);
+  }
+  // The daily Calendar's chosen appointment or task names its entry; with none
+  // chosen the item stays, greyed.
+  if (state.activeWindowKind == kKindCalendar && OpenCalendarViewType() == kCalendarDailyView) {
+    EntryKey entry{};
+    facts->linkedToEntry = ChosenCalendarEntry(&entry) &&
+                           ReadVisibleEntryName(EntryKeyId(entry), entry.Contact_Number, &facts->linkedEntryName);
+    if (!facts->linkedToEntry) facts->linkedEntryName = Text(5674);
   }
   if (state.activeWindowKind == kKindOpportunities && row && *row && OpportunityRow(*row)) {
     const OpportunityListItem* opportunity = OpportunityRow(*row);

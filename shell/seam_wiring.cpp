@@ -267,6 +267,7 @@ void InstallProgramSeams() {
   // Messages dropped on entries and documents, and entries made from senders with
   // the Save Address Book Entry As screen.
   GetFrameworkSeams().dropEmailRow = &DropEmailRow;
+  GetFrameworkSeams().emailAllowsDocumentDrop = &EmailDocumentDropAllowed;
   // A message dragged to the Hotlist makes a task for the entry it belongs to,
   // its subject the task's text.
   SetMessageRowLinkSource([](const ItemNode* row, EntryKey* entry, std::string* subject) {
@@ -807,6 +808,9 @@ void InstallProgramSeams() {
     if (GetActiveWindowKind() == kKindOpportunities) return OpportunityWindowEntry(id, contact);
     return DefaultSelectedEntry(id, contact);
   };
+  // A sort of the Address Book list by a column first reads the rows that still
+  // wait for their values.
+  GetFrameworkSeams().prepareAddressBookSort = &PrepareAddressBookColumnSort;
   // The Web Page command reads the folder's web page field of the chosen entry,
   // as far as the user may see the field and the entry.
   GetFrameworkSeams().webPageField = [] { return static_cast<int>(GetWebPageFieldNumber()); };

@@ -1,5 +1,6 @@
 #include "addressbook/list/entry_refresh.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -206,6 +207,33 @@ void* MergedRow(void* oldData, const void* newRow, const TakeNew& takeNew, int b
     return data;
 }
 
+enum class StaleRowResult { kCleared, kRebuilt, kFailed };
+
+// Reads a stale row's entry again (the entry files open) and puts a full row in
+// its place, *row then naming the new row and the window's current row following
+// it. An entry deleted meanwhile, or one the user may not see, only loses the
+// flag and keeps the row as it was. Out of memory: the message, and the old row
+// stays stale.
+StaleRowResult RebuildStaleRow(ItemNode** row, EntryListWindow* window)
+{
+    char id[24];
+    std::memcpy(id, RowEntryId((*row)->data).c_str(), sizeof id);
+    if (ReadEntry(id, RowContactNumber((*row)->data)) != 0 || !MayShowEntry()) {
+        RowStale((*row)->data) = 0;
+        return StaleRowResult::kCleared;
+    }
+    char name[325];
+    void* data = MakeEntryListNode(name, RowHistory((*row)->data), kRowFull, nullptr);
+    ItemNode* rebuilt = data ? ReplaceRow(*row, name, data, window, false) : nullptr;
+    if (!rebuilt) {
+        FreeEntryRowData(data);
+        ShowMessage(kTextNoMemoryForRow, 2);
+        return StaleRowResult::kFailed;
+    }
+    *row = rebuilt;
+    return StaleRowResult::kRebuilt;
+}
+
 }  // namespace
 
 void SetAddressBookListWindow(EntryListWindow* window) { addressBookWindow = window; }
@@ -243,23 +271,10 @@ int StepMarkedEntryRefresh()
     bool failed = false;
     if (r.next && IsStaleWithId(r.next)) {
         OpenFiles files{kEntryFile, kFieldValueFile, kDefinitionFile};
-        char id[24];
-        std::memcpy(id, RowEntryId(r.next->data).c_str(), sizeof id);
-        if (!files.ok || ReadEntry(id, RowContactNumber(r.next->data)) != 0 || !MayShowEntry()) {
-            RowStale(r.next->data) = 0;
-        } else {
-            char name[325];
-            void* data = MakeEntryListNode(name, RowHistory(r.next->data), kRowFull, nullptr);
-            ItemNode* row = data ? ReplaceRow(r.next, name, data, &window, false) : nullptr;
-            if (!row) {
-                FreeEntryRowData(data);
-                ShowMessage(kTextNoMemoryForRow, 2);
-                failed = true;
-            } else {
-                r.next = row;
-                rebuilt = true;
-            }
-        }
+        const StaleRowResult result = files.ok ? RebuildStaleRow(&r.next, &window) : StaleRowResult::kCleared;
+        if (!files.ok) RowStale(r.next->data) = 0;
+        failed = result == StaleRowResult::kFailed;
+        rebuilt = result == StaleRowResult::kRebuilt;
     }
     if (!failed) {
         if (r.next) r.next = r.next->next;
@@ -317,6 +332,33 @@ void StartRefresh(int on)
 }
 
 int IsMarkedEntryRefreshActive() { return MarkedRefresh.active; }
+
+void LoadStaleRowsForSort(EntryListWindow* window, int column)
+{
+    // A search still filling the list holds on to its rows; the idle refresh
+    // rebuilds them once it ends.
+    if (CurrentSearch) return;
+    const ListState& state = *CurrentListState;
+    bool valued = false;
+    for (int i = std::max(column, 0); i < state.columnCount; ++i)
+        valued = valued || !(state.columns[i].flags & kColumnNoValue);
+    // Names and entry ids are the rows' own, stale or not.
+    if (!valued || !FirstStaleRow()) return;
+    OpenFiles files{kEntryFile, kFieldValueFile, kDefinitionFile};
+    if (!files.ok) return;
+    bool replaced = false;
+    for (ItemNode* node = FirstStaleRow(); node; node = node->next) {
+        if (!IsStaleWithId(node)) continue;
+        const StaleRowResult result = RebuildStaleRow(&node, window);
+        if (result == StaleRowResult::kFailed) break;
+        replaced = replaced || result == StaleRowResult::kRebuilt;
+    }
+    if (!replaced) return;
+    SetItemListSorted(0);
+    // The idle refresh may have been about to visit a row that is gone now: it
+    // starts again from the first row.
+    MarkedRefresh.next = nullptr;
+}
 
 void RefreshAllEntryRows()
 {

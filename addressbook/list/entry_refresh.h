@@ -40,6 +40,13 @@ void MarkEntryInList(const char* entryId, uint16_t contactNumber);
 // Marks the rows with the same entry id as `row` stale, searching from the row
 // after it when fromNext; also in the pool.
 void MarkEntryRowsStale(ItemNode* row, int fromNext);
+// Before the Address Book list (the current item list) is sorted by a column:
+// its stale rows are read again at once, so that the sort orders them by their
+// entries' values rather than by the blanks they wait with until the idle
+// refresh comes to them. window's current row follows its rebuilt row. Nothing
+// while a search fills the list, or when the rows from that column on compare
+// only by their names and ids.
+void LoadStaleRowsForSort(EntryListWindow* window, int column);
 // Reads the row's entry again and rebuilds its data (history kept): 1, else 0.
 int RereadEntryNode(ItemNode* row);
 // Rebuilds the row of the entry in EntryBuffer in the current item list (moving

@@ -360,6 +360,13 @@ void DefineDefaultAddressBookColumns(HWND list)
     }
 }
 
+void PrepareAddressBookColumnSort(HWND list, int column)
+{
+    AddressBookListWindow* window = GetAddressBookList();
+    if (!window || window->Handle() != list) return;
+    LoadStaleRowsForSort(window, column);
+}
+
 void ResetAddressBookColumns(HWND list)
 {
     AddressBookListWindow* window = GetAddressBookList();

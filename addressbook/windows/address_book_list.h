@@ -114,6 +114,10 @@ AddressBookListWindow* GetAddressBookList();
 // reset. rightsWord is the user's Address Book rights word.
 HWND CreateAddressBookList(HWND hostView, unsigned rightsWord);
 void DefineDefaultAddressBookColumns(HWND list);
+// The Address Book's part of a sort of its list window by a column (the list
+// made current by the sort): the rows still waiting for their values get them
+// first. Another list window is left alone. Filled into the framework's seams.
+void PrepareAddressBookColumnSort(HWND list, int column);
 // The row painter of the Address Book list, for the lists that show its columns
 // (the current list state's columns).
 void PaintAddressBookRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int charWidth, int height,

@@ -6,11 +6,14 @@
 #include "addressbook/entry/combine_entries.h"
 #include "addressbook/entry/entry_delete.h"
 #include "addressbook/entry/entry_dependants.h"
+#include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/related_entries.h"
 #include "addressbook/windows/related_entry_dialogs.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
+#include "framework/data_window_operations.h"
+#include "core/main_frame_seams.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
 #include "folders/access.h"
@@ -242,6 +245,26 @@ bool ShowEntryRowInAddressBook(const ItemNode* row)
     book->ResetView(shown);
     book->UpdateCountsTitle();
     book->NotifyCurrentEntryChanged();
+    return true;
+}
+
+bool BringEntryUpInAddressBook(const EntryKey& entry)
+{
+    constexpr UINT kOpenAddressBookCommand = 10010;
+    if (!GetAddressBookList()) {
+        if (HWND frame = GetMainFrameWindow()) SendMessage(frame, WM_COMMAND, kOpenAddressBookCommand, 0);
+        // The list the Address Book opens with is read to its end first, so that
+        // the entry's row stays the current one.
+        constexpr int kWholeIdleStage = 4;
+        while (GetAddressBookList() && StepCurrentSearch(kWholeIdleStage)) {
+        }
+    }
+    // The Address Book finds or adds a row by the head of one.
+    char data[kRowValuesOffset + 1] = {};
+    SetRowEntryId(data, EntryKeyId(entry).c_str());
+    SetRowContactNumber(data, entry.Contact_Number);
+    if (!ShowEntryRowInAddressBook(LooseItemNode(data).get())) return false;
+    if (HWND book = GetMainListView()) ActivateDataWindow(book);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "data/record_heads.h"
 #include "framework/item_list.h"
 #include "platform/ui/window_handle.h"
 
@@ -33,6 +34,9 @@ void DropEntryOnEntry(HWND list, const ItemNode* dragged, ItemNode** targetRef);
 // Brings the row's entry into the Address Book list as its current row. False
 // when the entry is gone or not the user's to see.
 bool ShowEntryRowInAddressBook(const ItemNode* row);
+// The same for an entry by its key, from another window's command: the Address
+// Book is opened first when it is closed, and comes to the front with the entry.
+bool BringEntryUpInAddressBook(const EntryKey& entry);
 
 // Sends the Address Book list's drop events to the two drops by the kind of
 // window the drag came from, and its transfer event (0x1000) on to the transfer

@@ -24,6 +24,7 @@
 #include "calendar/two_month_view.h"
 #include "calendar/appointment_drag.h"
 #include "calendar/day_rows.h"
+#include "calendar/day_task_pane.h"
 #include "calendar/day_view.h"
 #include "framework/list_window.h"
 #include "core/main_frame_seams.h"
@@ -689,6 +690,47 @@ TEST_F(CalendarWindowTest, ViewInAddressBookTakesTheDayListsCurrentRow) {
   EXPECT_EQ(view->IsCommandEnabled(kCalendarViewEntryCommand), 1);
   EXPECT_EQ(asked, "ACME");
 
+  SetMainFrameHost({});
+}
+
+// Fault guarded: with the day task pane focused, View in Address Book read the
+// pane's task row as an appointment row of the day list and asked about an entry
+// made of the task's bytes. The task's own entry is the one asked about and shown.
+TEST_F(CalendarWindowTest, ViewInAddressBookTakesTheTaskPanesCurrentTask) {
+  tasks_test::InsertTestTask("ANN", "Call Acme", kMonday, 0, MakeEntryKey("ACME", 2));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND pane = DayTaskPaneWindow();
+  ASSERT_TRUE(pane);
+  HWND list = GetFirstChildWindow(pane);
+  ASSERT_TRUE(list);
+  ItemNode** current = GetListWindowCurrentItemRef(list);
+  ASSERT_TRUE(current);
+  if (!*current) {
+    PushItemList();
+    LoadListWindowList(list);
+    *current = GetFirstItem();
+    PopItemList();
+  }
+  ASSERT_NE(*current, nullptr);
+  Calendar().focusList = pane;
+
+  MainFrameHost host;
+  host.mayOpen = [](int) { return 1; };
+  SetMainFrameHost(host);
+  std::vector<std::pair<std::string, int>> asked;
+  GetFrameworkSeams().mayAccessEntry = [&asked](const std::string& id, int contact) {
+    asked.emplace_back(id, contact);
+    return true;
+  };
+  EXPECT_EQ(view->IsCommandEnabled(kCalendarViewEntryCommand), 1);
+  EntryKey chosen{};
+  ASSERT_TRUE(ChosenCalendarEntry(&chosen));
+  EXPECT_EQ(EntryKeyId(chosen), "ACME");
+  EXPECT_EQ(chosen.Contact_Number, 2);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), std::make_pair(std::string("ACME"), 2));
+  GetFrameworkSeams().mayAccessEntry = nullptr;
   SetMainFrameHost({});
 }
 

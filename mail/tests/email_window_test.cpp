@@ -62,6 +62,7 @@
 #include "platform/ui/message_box.h"
 #include "data/record_calls.h"
 #include "tasks/document_records.h"
+#include "tasks/documents_window_list.h"
 #include "platform/recordmanager/record_manager_codes.h"
 
 namespace {
@@ -374,6 +375,140 @@ TEST_F(EmailWindowTest, DroppedMessageIsSavedForTheEntry) {
   EXPECT_EQ(std::memcmp(&message->linkedEntry(), &ownLink, sizeof ownLink), 0);
   Close(view);
   GetFrameworkSeams().rightsWord = nullptr;
+  for (DataFileNumber file : kSavingFiles) CloseDataFile(file, Main());
+}
+
+// Fault guarded: a message dropped on the Documents list did nothing, the list
+// refusing every message. The list takes a message while it shows an entry and
+// the user may add documents; the drop files the message as a document of that
+// entry after the Save Document screen, as Save to <entry> does. Refused, or
+// without the right, nothing is filed, and the operation itself says why.
+TEST_F(EmailWindowTest, AMessageDroppedOnTheDocumentsListIsFiledForItsEntry) {
+  for (DataFileNumber file : kSavingFiles) ASSERT_EQ(Open(file), 0);
+  InsertTestEntry("NEWCO", 0, "New Company");
+  bool mayAdd = true;
+  GetFrameworkSeams().rightsWord = [&mayAdd](int word) { return word == 5 && !mayAdd ? 0xFFFDu : 0xFFFFu; };
+  GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
+  GetFrameworkSeams().emailAllowsDocumentDrop = &EmailDocumentDropAllowed;
+  GetFrameworkSeams().dropEmailRow = &DropEmailRow;
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  std::vector<std::string> boxes;
+  auto previousSink = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 1;
+  });
+  Deliver("new/1700000001.a", "Prices", "Mon, 14 Dec 2026 10:00:00 +0000");
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  ItemNode** current = view->CurrentRow();
+  ASSERT_TRUE(current && *current);
+
+  // The Address Book's list with its entry, and the Documents window's list.
+  WNDCLASS hostClass;
+  hostClass.lpszClassName = "DocumentsDropHost";
+  // As the Documents view, the host lets a drop make its window the active one
+  // and hands its list's events to the list's event procedure.
+  hostClass.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_ACTIVATE_DATA_WINDOW) return 1;
+    if (m == WM_ENTRY_LIST_EVENT)
+      return FireListWindowEvent(HIWORD(wp), HandleFromParam(static_cast<std::intptr_t>(lp)), 0xFFFF, 0, nullptr);
+    return DefWindowProc(w, m, wp, lp);
+  };
+  RegisterClass(hostClass);
+  const HWND bookHost = CreateWindowEx(0, "DocumentsDropHost", "", WS_CHILD, 0, 0, 300, 200, HWND(main_), 1);
+  const HWND documentsHost = CreateWindowEx(0, "DocumentsDropHost", "", WS_CHILD, 0, 0, 300, 200, HWND(main_), 2);
+  ASSERT_TRUE(PushItemList());
+  ResetItemList();
+  char* data = static_cast<char*>(AllocateMemory(40));
+  std::memset(data, 0, 40);
+  SetRowEntryId(data, "NEWCO");
+  AppendItem("New Company", data);
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  CreateListWindow(bookHost, creation);
+  ResetItemList();
+  ASSERT_TRUE(PopItemList());
+  SetWindowTableSlot(kKindAddressBook, bookHost);
+  const HWND documents = CreateDocumentsList(documentsHost);
+  ASSERT_TRUE(documents);
+  SetWindowTableSlot(kKindDocuments, documentsHost);
+  ASSERT_EQ(GetListWindowKind(documents), kKindDocuments);
+
+  const HWND messages = view->GetListWindow();
+  SetDragItem(messages, *current);
+  SetDragSourceKindValue(kKindEmail);
+  auto mailDocuments = [this] {
+    int count = 0;
+    auto record = std::make_unique<DocumentRecord>();
+    char documentKey[256] = {};
+    uint32_t size = kDocumentRecordSize;
+    int status = GetRecord(rm::kGetFirst, kDocumentFile, record.get(), &size, documentKey, 0, kNoLock, Main());
+    for (; status == 0; status = GetRecord(rm::kGetNext, kDocumentFile, record.get(), &size, documentKey, 0,
+                                           kNoLock, Main())) {
+      if (record->documentType == kMailDocument && std::string(record->entry.IDentification) == "NEWCO") ++count;
+      size = kDocumentRecordSize;
+    }
+    return count;
+  };
+  const LPARAM point = MAKELPARAM(40, 10);
+  const auto query = [&] {
+    return SendMessage(documents, WM_DRAG_QUERY_DROP, static_cast<WPARAM>(HandleToParam(messages)), point);
+  };
+  const struct {
+    const char* what;
+    const char* shownEntry;
+    bool mayAdd;
+    bool accepted;
+  } cases[] = {{"no entry shown", "", true, false},
+               {"no right to add documents", "NEWCO", false, false},
+               {"the entry shown, the right held", "NEWCO", true, true}};
+  for (const auto& c : cases) {
+    std::snprintf(DocumentsShownEntryId, sizeof DocumentsShownEntryId, "%s", c.shownEntry);
+    DocumentsShownContact = 0;
+    mayAdd = c.mayAdd;
+    EXPECT_EQ(query(), c.accepted ? 1 : 0) << c.what;
+  }
+
+  bool saveScreen = false;
+  std::function<void()> answer = [&] {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (!screen) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    saveScreen = GetDlgItemText(HWND(screen), kSaveDocumentNameField) == "Prices";
+    SendCommand(HWND(screen), IDOK, BN_CLICKED, GetDlgItem(HWND(screen), IDOK));
+  };
+  QTimer::singleShot(10, answer);
+  SendMessage(documents, WM_DRAG_DROP, 0, point);
+  Pump();
+  EXPECT_TRUE(saveScreen);
+  EXPECT_EQ(mailDocuments(), 1);
+
+  // The right taken away after the list accepted: the drop files nothing and says
+  // why (nobody there to answer a screen from here on).
+  SetUnattendedMode(previousMode);
+  mayAdd = false;
+  boxes.clear();
+  DropEmailRow(kKindDocuments, documents, nullptr);
+  EXPECT_EQ(mailDocuments(), 1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"You do not have the right to add documents."});
+
+  ClearDragItem();
+  SetDragSourceKindValue(-1);
+  DocumentsShownEntryId[0] = '\0';
+  DocumentsShownContact = kNoDocumentsContact;
+  SetWindowTableSlot(kKindDocuments, HWND());
+  SetWindowTableSlot(kKindAddressBook, HWND());
+  SetMessageBoxAnswerSink(previousSink);
+  SetDialogResourceModule(previousDialogs);
+  Close(view);
+  for (const HWND host : {documentsHost, bookHost}) DestroyWindow(host);
+  GetFrameworkSeams().rightsWord = nullptr;
+  GetFrameworkSeams().mailStoreOpen = nullptr;
+  GetFrameworkSeams().emailAllowsDocumentDrop = nullptr;
+  GetFrameworkSeams().dropEmailRow = nullptr;
   for (DataFileNumber file : kSavingFiles) CloseDataFile(file, Main());
 }
 

@@ -12,6 +12,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/windows/address_book_window.h"
 #include "core/desktop_settings.h"
 #include "core/fields/field_seams.h"
@@ -102,6 +103,15 @@ const WiredSeam kWiredSeams[] = {
      [] {
        const TransferDestinationSeams& seams = GetTransferDestinationSeams();
        return seams.runDialog == &RunTransferDestinationDialog && seams.chooseByCommand == &GetCommandDestination;
+     }},
+    {"a message dropped on the Documents list (mail) and a sort of the Address Book by a column (addressbook)",
+     [] {
+       using Answer = bool (*)();
+       using Prepare = void (*)(HWND, int);
+       const FrameworkSeams& seams = GetFrameworkSeams();
+       const Answer* answer = seams.emailAllowsDocumentDrop.target<Answer>();
+       const Prepare* prepare = seams.prepareAddressBookSort.target<Prepare>();
+       return answer && *answer == &EmailDocumentDropAllowed && prepare && *prepare == &PrepareAddressBookColumnSort;
      }},
     {"the Address Book list's transfer event (exchange)",
      [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
@@ -535,6 +545,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().notifyEmailDragEnd = nullptr;
   SetSavedEmailOpener(nullptr);
   GetFrameworkSeams().dropEmailRow = nullptr;
+  GetFrameworkSeams().emailAllowsDocumentDrop = nullptr;
+  GetFrameworkSeams().prepareAddressBookSort = nullptr;
   SetEntryKindChooser(nullptr);
   SetCommandOwner(CommandOwner::kSendEmail, nullptr);
   SetEmailRecipientsSender({});
@@ -818,16 +830,9 @@ TEST_F(SeamWiringTest, TheProgramsStartLeavesNoSeamMemberEmpty) {
   SetListAppearanceSeams({});
   GetIntegrationSeams() = IntegrationSeams{};
   app_ = std::make_unique<CMainApp>();
-  // Still to be filled by their libraries: the E-mail window's answer whether a
-  // message may be dropped on the Documents list, and the Address Book's
-  // preparation of a sort by a column.
-  const std::set<std::string> outstanding = {"FrameworkSeams::emailAllowsDocumentDrop",
-                                             "FrameworkSeams::prepareAddressBookSort"};
   std::string empty;
-  for (size_t i = 0; i < count; ++i) {
-    const std::string name = std::string(members[i].structure) + "::" + members[i].name;
-    if (!members[i].filled() && !outstanding.count(name)) empty += "\n  " + name;
-  }
+  for (size_t i = 0; i < count; ++i)
+    if (!members[i].filled()) empty += std::string("\n  ") + members[i].structure + "::" + members[i].name;
   EXPECT_EQ(empty, "") << "still empty after the program's start";
 }
 

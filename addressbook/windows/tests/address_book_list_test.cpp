@@ -16,6 +16,7 @@
 
 #include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/column_setup.h"
+#include "addressbook/list/entry_rows.h"
 #include "addressbook/search/duplicate_entries.h"
 #include "addressbook/search/last_change_search.h"
 #include "addressbook/search/note_search.h"
@@ -677,6 +678,65 @@ TEST_F(AddressBookListTest, RetrievalsBringTheContactsAndTheirParents)
             EXPECT_EQ(shown.count(parent), 1u) << parent;
         }
     }
+}
+
+// Fault guarded: a sort by a column ordered the rows still waiting for their
+// values (placeholders after a change of the columns, rows a search built
+// quickly) by the blanks they wait with. Sorted by the same column, the list
+// must come out as it does from rows read in full, the current row kept.
+TEST_F(AddressBookListTest, ASortByAColumnFirstReadsTheRowsWaitingForTheirValues)
+{
+    ASSERT_EQ(Command(kCommandListAll), 0);
+    while (StepMarkedEntryRefresh()) {
+    }
+    ListWindowData* data = GetListWindowData(list_);
+    ASSERT_NE(data, nullptr);
+    const auto order = [&] {
+        std::vector<std::string> ids;
+        for (ItemNode* n = FirstShown(); n; n = n->next)
+            ids.push_back(std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)));
+        return ids;
+    };
+    const auto sortBy = [&](int column) {
+        SortListWindow(list_, data->header, column);
+        QCoreApplication::processEvents();
+    };
+    const auto waitForValues = [&] {
+        ASSERT_TRUE(PushItemList());
+        LoadItemListState(&data->list);
+        RebuildRowsForColumns(CurrentListState->columns, CurrentListState->columnCount,
+                              CurrentListState->allFieldFlags);
+        StoreItemListState(&data->list);
+        ASSERT_TRUE(PopItemList());
+    };
+    GetFrameworkSeams().prepareAddressBookSort = nullptr;
+    // Each column's order read in full, then over the rows waiting for their
+    // values: a column whose two orders differ shows the fault.
+    std::map<int, std::vector<std::string>> byValues;
+    for (int c = 0; c < CurrentListState->columnCount; ++c) {
+        sortBy(c);
+        byValues[c] = order();
+    }
+    waitForValues();
+    int column = -1;
+    for (int c = 0; c < CurrentListState->columnCount && column < 0; ++c) {
+        sortBy(c);
+        if (order() != byValues[c]) column = c;
+    }
+    ASSERT_GE(column, 0) << "no column of the fixture sorts otherwise than its blanks";
+
+    GetFrameworkSeams().prepareAddressBookSort = &PrepareAddressBookColumnSort;
+    ItemNode* current = FirstShown();
+    for (int i = 0; current && i < 3; ++i) current = current->next;
+    ASSERT_NE(current, nullptr);
+    const std::string currentId = RowEntryId(current->data).c_str();
+    data->current = current;
+    sortBy(column);
+    EXPECT_EQ(order(), byValues[column]);
+    ASSERT_NE(data->current, nullptr);
+    EXPECT_EQ(std::string(RowEntryId(data->current->data).c_str()), currentId);
+    for (ItemNode* n = FirstShown(); n; n = n->next) EXPECT_EQ(RowStale(n->data), 0) << n->name;
+    GetFrameworkSeams().prepareAddressBookSort = nullptr;
 }
 
 TEST_F(AddressBookListTest, ResettingTheColumnsBringsBackTheFourDefaults)
