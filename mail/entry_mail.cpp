@@ -474,9 +474,5 @@ bool ShowLinkedEntryInAddressBook(ItemNode* row) {
   if (message == nullptr || message->linkedEntryName().empty()) return false;
   const EntryKey entry = message->linkedEntry();
   if (!CanAccessEntryByKey(entry)) return false;
-  // The Address Book finds or adds a row by the head of one.
-  char data[kRowValuesOffset + 1] = {};
-  SetRowEntryId(data, entry.IDentification);
-  SetRowContactNumber(data, entry.Contact_Number);
-  return ShowEntryRowInAddressBook(LooseItemNode(data).get());
+  return BringEntryUpInAddressBook(entry);
 }

@@ -310,7 +310,10 @@ int ViewHotlistItemInAddressBook()
     if (!view || !CanOpenAddressBook() || GetActiveView() != view->GetSafeHwnd()) return 0;
     ItemNode** current = GetListWindowCurrentItemRef(view->GetListWindow());
     if (!current || !HotlistRowHasEntry(*current)) return 0;
-    return ShowEntryRowInAddressBook(*current) ? 1 : 0;
+    // The entry is read out of the row first: opening the Address Book may take
+    // the Hotlist's pane, and its rows with it.
+    const RowIdText id = RowEntryId((*current)->data);
+    return BringEntryUpInAddressBook(MakeEntryKey(id, RowContactNumber((*current)->data))) ? 1 : 0;
 }
 
 int TakePresetTaskText()

@@ -264,7 +264,8 @@ bool BringEntryUpInAddressBook(const EntryKey& entry)
     SetRowEntryId(data, EntryKeyId(entry).c_str());
     SetRowContactNumber(data, entry.Contact_Number);
     if (!ShowEntryRowInAddressBook(LooseItemNode(data).get())) return false;
-    if (HWND book = GetMainListView()) ActivateDataWindow(book);
+    // The Address Book's own view: the main list view may be the window that asked.
+    if (HWND book = GetWindowTableSlot(kKindAddressBook)) ActivateDataWindow(book);
     return true;
 }
 

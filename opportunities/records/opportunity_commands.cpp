@@ -544,15 +544,8 @@ int ShowEntryInAddressBook(const char* entryId, uint16_t contactNumber)
 {
     const unsigned addressRights = GetFrameworkSeams().rightsWord ? GetFrameworkSeams().rightsWord(0) : 1;
     if (!(addressRights & 1)) return 1;
-    // The Address Book finds or adds a row by the head of one.
-    char data[kRowValuesOffset + 1] = {};
-    SetRowEntryId(data, entryId);
-    SetRowContactNumber(data, contactNumber);
-    if (ShowEntryRowInAddressBook(LooseItemNode(data).get())) {
-        // The Address Book comes forward with the entry as its current row.
-        if (HWND book = GetMainListView()) ActivateDataWindow(book);
-        return 0;
-    }
+    // The Address Book, opened if need be, comes forward on the entry.
+    if (BringEntryUpInAddressBook(MakeEntryKey(entryId, contactNumber))) return 0;
     PlayEventSound(kSoundActionNotAllowed);
     ShowInfoMessage(kEntryNotShownText);
     return 1;

@@ -11,6 +11,7 @@
 #include "calendar/calendar_state.h"
 #include "calendar/calendar_window.h"
 #include "calendar/day_rows.h"
+#include "core/date_time.h"
 #include "data/id_counter.h"
 #include "framework/data_window_operations.h"
 #include "framework/item_list.h"
@@ -22,6 +23,8 @@
 #include "shell/data_window_submenus.h"
 #include "shell/command_permission.h"
 #include "shell/menu_model.h"
+#include "tasks/hotlist_range.h"
+#include "tasks/hotlist_rows.h"
 #include "tasks/tests/task_test_records.h"
 
 #include <QMdiSubWindow>
@@ -151,6 +154,55 @@ TEST_F(CalendarEntryTest, TheChosenAppointmentsEntryIsViewedInTheAddressBook) {
   Pump();
   EXPECT_EQ(BookRowId(), id);
   EXPECT_EQ(CurrentCommandState().activeWindowKind, kKindAddressBook);
+}
+
+
+// Fault guarded: with the Address Book closed, View in Address Book in the
+// Hotlist and the E-mail list did nothing; with it open the entry changed behind
+// the Hotlist.
+TEST_F(CalendarEntryTest, TheHotlistViewsItsTasksEntryInTheAddressBookOpenedIfNeedBe) {
+  const std::vector<ItemNode*> rows = BookRows();
+  const std::string id = RowEntryId(rows.back()->data).c_str();
+  const uint16_t contact = RowContactNumber(rows.back()->data);
+  ASSERT_NE(id, BookRowId());
+  for (const bool bookOpen : {false, true}) {
+    SCOPED_TRACE(bookOpen ? "the Address Book open" : "the Address Book closed");
+    if (!bookOpen) {
+      QWidget* book = GetMainListView().widget();
+      while (book && !qobject_cast<QMdiSubWindow*>(book)) book = book->parentWidget();
+      if (book) book->close();
+      Pump();
+    }
+    ASSERT_EQ(GetAddressBookListWindow() != nullptr, bookOpen);
+    frame_->OpenHotlistWindow();
+    Pump();
+    // The task file is open once the Hotlist is.
+    if (!bookOpen)
+      tasks_test::InsertTestTask(CurrentUserId, "Call back", GetTodayDate(), 0, MakeEntryKey(id.c_str(), contact));
+    SendMessage(GetActiveView(), WM_COMMAND, kRefreshHotlistCommand, 0);
+    // The Hotlist builds its rows in idle time.
+    for (int pass = 0; pass < 50; ++pass) {
+      Pump();
+      app_->OnIdle(0);
+      app_->OnIdle(1);
+    }
+    HWND list = GetKindListWindow(kKindHotlist);
+    ASSERT_NE(list, nullptr);
+    ItemNode* task = nullptr;
+    if (PushItemList()) {
+      if (LoadListWindowList(list))
+        for (ItemNode* n = GetFirstItem(); n && !task; n = n->next)
+          if (HotlistRowHasEntry(n)) task = n;
+      PopItemList();
+    }
+    ASSERT_NE(task, nullptr) << "the task is listed with its entry";
+    *GetListWindowCurrentItemRef(list) = task;
+    ASSERT_EQ(CurrentCommandState().activeWindowKind, kKindHotlist);
+    SendMessage(HWND(frame_), WM_COMMAND, kViewInAddressBook, 0);
+    Pump();
+    EXPECT_EQ(BookRowId(), id);
+    EXPECT_EQ(CurrentCommandState().activeWindowKind, kKindAddressBook);
+  }
 }
 
 }  // namespace
