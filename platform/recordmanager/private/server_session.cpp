@@ -456,6 +456,11 @@ bool ServerSession::Connect() {
     problem_ = Reason(conn_, &refused_);
     return false;
   }
+  // Records are compressed as the server stores them: lz4 (where the server
+  // has it) takes a fraction of the server's time of its default compression,
+  // which was the larger part of an insert's, and reads back faster. A server
+  // without it keeps its default.
+  if (PQserverVersion(conn_) >= 140000) Exec("SET default_toast_compression = lz4");
   return true;
 }
 
