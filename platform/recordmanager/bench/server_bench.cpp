@@ -54,13 +54,16 @@ void Note(const std::string& name, double seconds) {
   if (found == best.end() || seconds < found->second) best[name] = seconds;
 }
 
-void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work) {
+// Times `work` once per iteration; `after` (when given) follows each, untimed.
+void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work,
+          const std::function<void()>& after = nullptr) {
   for (auto _ : state) {
     const auto start = Clock::now();
     work();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     Note(name, seconds);
+    if (after) after();
   }
 }
 
@@ -282,9 +285,9 @@ void RawListAll(benchmark::State& state) {
 std::map<std::string, int> runs;
 
 void EngineInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
-  for (auto _ : state) {
-    const std::string path = (workDir / (figure + std::to_string(runs[figure + ".engine"]++) + ".CRV")).string();
-    const auto start = Clock::now();
+  std::string path;
+  Time(state, figure + ".engine", [&] {
+    path = (workDir / (figure + std::to_string(runs[figure]++) + ".CRV")).string();
     EngineFile file;
     file.Open(path, true);
     uint8_t scratch[kPositionBlockSize] = {};
@@ -299,31 +302,27 @@ void EngineInsertRun(benchmark::State& state, const std::string& figure, int per
       }
     }
     file.Close();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    Note(figure + ".engine", seconds);
+  }, [&] {
     EngineFile emptied;
     emptied.Open(path, true);
     emptied.Close();
-  }
+  });
 }
 
 void RawInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
-  for (auto _ : state) {
-    const std::string name = figure + std::to_string(runs[figure + ".raw"]++);
-    const auto start = Clock::now();
+  std::string name;
+  Time(state, figure + ".raw", [&] {
+    name = figure + std::to_string(runs[figure]++);
     CreateRawTable(name);
     for (int i = 0; i < kInserts; ++i) {
       if (perGroup && i % perGroup == 0) Exec("BEGIN");
       RawInsert(name, records[i % records.size()]);
       if (perGroup && (i % perGroup == perGroup - 1 || i + 1 == kInserts)) Exec("COMMIT");
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    Note(figure + ".raw", seconds);
+  }, [&] {
     Exec("DROP TABLE raw." + name);
     Exec("DEALLOCATE insert_" + name);
-  }
+  });
 }
 
 constexpr int kPerGroup = 1000;
