@@ -8,7 +8,7 @@
 // end by the name key (scan), 10,000 random get equal, an extended get of the
 // whole file by the name key with a two-term filter, List All (an extended step
 // through every record, as the Address Book's list reads it), 20,000 inserts one
-// by one and 20,000 a thousand to a group.
+// by one and 20,000 a thousand to a group (five runs of each side, taking turns).
 // The raw side is one table with the same key columns and indexes, read and
 // written by the plain statements a hand-written client would send. The run ends
 // with one line per figure:
@@ -41,6 +41,7 @@ using namespace bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInserts = 20000;
+constexpr int kInsertTurns = 5;
 
 int recordCount = 100000;
 fs::path workDir;
@@ -53,13 +54,16 @@ void Note(const std::string& name, double seconds) {
   if (found == best.end() || seconds < found->second) best[name] = seconds;
 }
 
-void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work) {
+// Times `work` once per iteration; `after` (when given) follows each, untimed.
+void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work,
+          const std::function<void()>& after = nullptr) {
   for (auto _ : state) {
     const auto start = Clock::now();
     work();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     Note(name, seconds);
+    if (after) after();
   }
 }
 
@@ -275,12 +279,17 @@ void RawListAll(benchmark::State& state) {
 }
 
 // 20,000 inserts into a new file, `perGroup` to a group (one server transaction
-// each, as a restore or a transfer writes), or each on its own (0).
+// each, as a restore or a transfer writes), or each on its own (0). Each run
+// writes a file of its own; once timed, its records go (a file made again
+// empty, a table dropped), so that the turns do not fill the server's disk.
+std::map<std::string, int> runs;
+
 void EngineInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
-  int run = 0;
+  std::string path;
   Time(state, figure + ".engine", [&] {
+    path = (workDir / (figure + std::to_string(runs[figure]++) + ".CRV")).string();
     EngineFile file;
-    file.Open((workDir / (figure + std::to_string(run++) + ".CRV")).string(), true);
+    file.Open(path, true);
     uint8_t scratch[kPositionBlockSize] = {};
     uint32_t none = 0;
     for (int i = 0; i < kInserts; ++i) {
@@ -293,19 +302,26 @@ void EngineInsertRun(benchmark::State& state, const std::string& figure, int per
       }
     }
     file.Close();
+  }, [&] {
+    EngineFile emptied;
+    emptied.Open(path, true);
+    emptied.Close();
   });
 }
 
 void RawInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
-  int run = 0;
+  std::string name;
   Time(state, figure + ".raw", [&] {
-    const std::string name = figure + std::to_string(run++);
+    name = figure + std::to_string(runs[figure]++);
     CreateRawTable(name);
     for (int i = 0; i < kInserts; ++i) {
       if (perGroup && i % perGroup == 0) Exec("BEGIN");
       RawInsert(name, records[i % records.size()]);
       if (perGroup && (i % perGroup == perGroup - 1 || i + 1 == kInserts)) Exec("COMMIT");
     }
+  }, [&] {
+    Exec("DROP TABLE raw." + name);
+    Exec("DEALLOCATE insert_" + name);
   });
 }
 
@@ -362,10 +378,16 @@ int main(int argc, char** argv) {
   add("extended_get/engine", EngineExtended, passes);
   add("list_all/raw", RawListAll, passes);
   add("list_all/engine", EngineListAll, passes);
-  add("inserts/raw", RawInserts, 1);
-  add("inserts/engine", EngineInserts, 1);
-  add("group_inserts/raw", RawGroupInserts, 1);
-  add("group_inserts/engine", EngineGroupInserts, 1);
+  // The inserts' sides take turns, one run each, so that a busy moment of the
+  // computer falls on one run of a side rather than on all of them.
+  for (int turn = 0; turn < kInsertTurns; ++turn) {
+    add("inserts/raw", RawInserts, 1);
+    add("inserts/engine", EngineInserts, 1);
+  }
+  for (int turn = 0; turn < kInsertTurns; ++turn) {
+    add("group_inserts/raw", RawGroupInserts, 1);
+    add("group_inserts/engine", EngineGroupInserts, 1);
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 

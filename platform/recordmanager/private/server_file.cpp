@@ -431,18 +431,20 @@ int ServerFile::Load() {
   Result file = s.Run(
       "SELECT id, record_length, page_size, file_flags, preallocated_pages, next_column, "
       "owner_mode, owner_salt, owner_verifier, structure, "
-      "to_regclass($2 || '.crv_r' || id)::oid::int8 FROM " + s.schema() + ".crv_file WHERE name = $1",
+      "to_regclass($2 || '.crv_r' || id)::oid::int8, "
+      "to_regclass($2 || '.crv_r' || id || '_pos')::oid::int8 FROM " + s.schema() + ".crv_file WHERE name = $1",
       Params().Bytes(name_).Text(s.schema()), &status);
   if (status) return status == kStatusFileNotFound ? status : kStatusIoError;
   if (PQntuples(file.get()) != 1) return kStatusFileNotFound;
   FileDefinition definition;
-  int64_t v[11] = {};
-  for (int c : {0, 1, 2, 3, 4, 5, 9, 10}) {
+  int64_t v[12] = {};
+  for (int c : {0, 1, 2, 3, 4, 5, 9, 10, 11}) {
     if (!IntAt(file.get(), 0, c, &v[c])) return kStatusNotRecordManagerFile;
   }
   if (v[0] <= 0 || v[0] > INT32_MAX || v[1] < 1 || v[1] > UINT16_MAX || v[2] < 0 ||
       v[2] > UINT16_MAX || v[3] < 0 || v[3] > UINT16_MAX || v[4] < 0 || v[4] > UINT16_MAX ||
-      v[5] < 0 || v[5] > INT32_MAX || v[10] <= 0 || v[10] > UINT32_MAX) {
+      v[5] < 0 || v[5] > INT32_MAX || v[10] <= 0 || v[10] > UINT32_MAX || v[11] <= 0 ||
+      v[11] > UINT32_MAX) {
     return kStatusNotRecordManagerFile;
   }
   const int32_t id = static_cast<int32_t>(v[0]);
@@ -524,6 +526,8 @@ int ServerFile::Load() {
 
   id_ = id;
   oid_ = static_cast<uint32_t>(v[10]);
+  sequence_ = static_cast<uint32_t>(v[11]);
+  for (std::string& sql : insertSql_) sql.clear();
   structure_ = v[9];
   nextColumn_ = nextColumn;
   definition_ = std::move(definition);
@@ -1020,31 +1024,38 @@ int ServerFile::Transaction(const std::function<int()>& body) {
   return status;
 }
 
+const std::string& ServerFile::InsertSql(bool plain) {
+  std::string& sql = insertSql_[grouped_ ? (plain ? 2 : 1) : 0];
+  if (!sql.empty()) return sql;
+  // The position comes from the file's sequence, named by its oid: no name is
+  // looked up for each record.
+  const std::string sequence = "$" + std::to_string(4 + definition_.keys.size());
+  sql = "WITH ins AS (INSERT INTO " + Table() + "(pos, chg, len, data" + KeyColumnsList(definition_.keys) +
+        ") VALUES (coalesce($1, nextval(" + sequence + "::oid::regclass)), 1, $2, $3";
+  for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", $" + std::to_string(4 + i);
+  if (grouped_) {
+    // Inside a group the record count changes with the group's end
+    // (groupCounts), and its notification, which the server sends with the
+    // commit anyway, goes once for the group (groupChanged). A plain insert
+    // there answers a key in use with no row rather than an error (which would
+    // end the group's transaction), so that it needs no savepoint.
+    sql += std::string(plain ? ") ON CONFLICT DO NOTHING" : ")") + " RETURNING pos) SELECT pos FROM ins";
+  } else {
+    // Alone: the record, its count and the notice of the change in one
+    // statement, one server transaction.
+    sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
+           ".crv_file SET record_count = record_count + 1 WHERE id = " + std::to_string(id_) +
+           ") SELECT pos, pg_notify('" + kChangeChannel + "', '" + std::to_string(oid_) + "') FROM ins";
+  }
+  return sql;
+}
+
 int ServerFile::Insert(std::string* record, uint32_t* pos) {
   if (encrypted() && !dataKey_) return kStatusInvalidOwner;
   std::vector<std::optional<std::string>> encs;
-  // The sequence goes as a parameter: a name never becomes part of a literal.
-  const std::string sequence = "$" + std::to_string(4 + definition_.keys.size());
-  std::string sql = "WITH ins AS (INSERT INTO " + Table() + "(pos, chg, len, data" +
-                    KeyColumnsList(definition_.keys) + ") VALUES (coalesce($1, nextval(" + sequence +
-                    "::regclass)), 1, $2, $3";
-  for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", $" + std::to_string(4 + i);
-  // Inside a group the record count changes with the group's end (groupCounts);
-  // a plain insert there answers a key in use with no row rather than an error
-  // (which would end the group's transaction), so that it needs no savepoint.
   const bool numbered = HasZeroAutoIncrement(definition_, *record);
   const bool plain = grouped_ && !numbered && !encrypted();
-  // Its notification, which the server sends with the commit anyway, goes once
-  // for the group (groupChanged).
-  if (grouped_) {
-    sql += std::string(plain ? ") ON CONFLICT DO NOTHING" : ")") +
-           " RETURNING pos) SELECT ins.pos FROM ins";
-  } else {
-    sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
-           ".crv_file SET record_count = record_count + 1 WHERE id = " + std::to_string(id_) +
-           " RETURNING 1) SELECT ins.pos FROM ins, cnt, pg_notify('" + kChangeChannel + "', '" +
-           std::to_string(oid_) + "') AS n";
-  }
+  const std::string& sql = InsertSql(plain);
   auto insert = [&](int64_t given) -> int {
     ComputeKeys(reinterpret_cast<const uint8_t*>(record->data()), &encs);
     std::string stored;
@@ -1055,7 +1066,7 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
     else p.NullInt();
     p.Int(static_cast<int64_t>(record->size())).Bytes(stored);
     for (const auto& enc : encs) p.Key(enc ? &*enc : nullptr);
-    p.Text(Table() + "_pos");
+    p.Int(sequence_);
     int status = kOk;
     Result r = session_->Run(sql, p, &status);
     int64_t inserted = 0;
@@ -1095,7 +1106,7 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
       if (encrypted()) {
         // A sealed record is bound to its position, so the position is taken first.
         int s = kOk;
-        Result r = session_->Run("SELECT nextval($1::regclass)", Params().Text(Table() + "_pos"), &s);
+        Result r = session_->Run("SELECT nextval($1::oid::regclass)", Params().Int(sequence_), &s);
         if (s) return s;
         if (!IntAt(r.get(), 0, 0, &given)) return kStatusIoError;
       }

@@ -81,6 +81,10 @@ class ServerFile final : public DataFile {
   int Transaction(const std::function<int()>& body);
   int RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change);
   std::string Table() const;
+  // The statement of an insert: alone, inside a group, or inside a group
+  // without a savepoint (`plain`); made once for each file's structure.
+  const std::string& InsertSql(bool plain);
+  std::string insertSql_[3];
 
   // The rows of a walk read ahead: a batch's rows the caller has not gone
   // through yet, served while the walk goes on from where it stopped and nothing
@@ -126,6 +130,7 @@ class ServerFile final : public DataFile {
   std::string name_;
   int32_t id_ = 0;
   uint32_t oid_ = 0;
+  uint32_t sequence_ = 0;  // the oid of the sequence of positions
   int64_t structure_ = 0;
 };
 

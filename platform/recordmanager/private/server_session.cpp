@@ -462,6 +462,13 @@ bool ServerSession::Connect() {
     problem_ = Reason(conn_, &refused_);
     return false;
   }
+  // Records are compressed as the server stores them: lz4 (where the server
+  // has it) takes a fraction of the server's time of its default compression,
+  // which was the larger part of an insert's, and reads back faster. A server
+  // without it (before PostgreSQL 14, or built without) keeps its default,
+  // and its log no error.
+  Exec("SELECT set_config('default_toast_compression', 'lz4', false) FROM pg_settings "
+       "WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)");
   return true;
 }
 

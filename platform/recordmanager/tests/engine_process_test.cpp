@@ -2,7 +2,10 @@
 // across processes, and nothing lost or left locked when a process is killed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <vector>
 
 #include "platform/recordmanager/record_manager.h"
 #include "process_child.h"
@@ -129,6 +132,38 @@ TEST_P(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLo
   }
   ASSERT_EQ(Close(exclusive), 0);
   ASSERT_EQ(Open(pb, path), 0);
+}
+
+// Another process's inserts, alone and a group of them, reach a walk of this
+// process that has read past where they go (its rows read ahead are dropped
+// once the change is heard of), and the record count it reads.
+TEST_P(TwoProcesses, InsertsOfAnotherProcessReachAWalkUnderWayAndTheCount) {
+  for (int32_t id : {10, 30, 40}) ASSERT_EQ(Insert(pb, Rec(id)), 0);
+  Child child = StartChild("insert-told", path);
+  ASSERT_EQ(child.ReadLine(), "open 0");
+  struct Case {
+    const char* ids;
+    uint32_t count;
+    std::vector<int32_t> rest;
+  };
+  for (const Case& c : {Case{"20", 7, {3, 10, 20, 30, 40}}, Case{"25 35", 9, {3, 10, 20, 25, 30, 35, 40}}}) {
+    std::string rec, key(16, '\0');
+    ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, &key, 0), 0);
+    ASSERT_EQ(Get(pb, rm::kGetNext, &rec, &key, 0), 0) << "the walk reads ahead from here";
+    child.Send(c.ids);
+    ASSERT_EQ(child.ReadLine(), "inserted 0");
+    std::string stat;
+    ASSERT_EQ(Stat(pb, &stat), 0);
+    EXPECT_EQ(U32(stat, 6), c.count) << c.ids;
+    // The change is heard of by that call's answer at the latest; a process
+    // looks for changes at most once a millisecond.
+    usleep(2000);
+    std::vector<int32_t> rest;
+    while (Get(pb, rm::kGetNext, &rec, &key, 0) == 0) rest.push_back(static_cast<int32_t>(U32(rec, 0)));
+    EXPECT_EQ(rest, c.rest) << c.ids;
+  }
+  child.Send("end");
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 // A process killed between its writes and their commit: the data is as if it

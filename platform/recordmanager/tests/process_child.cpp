@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/recordmanager/record_manager.h"
 #include "rm_test_support.h"
@@ -96,6 +97,28 @@ int Scenario(const std::string& name, const std::string& path, int report, int c
     if (status == 0) status = Delete(pb);
     Report(report, "written " + std::to_string(status));
     ReadLineFrom(command);  // killed here
+    return 0;
+  }
+  if (name == "insert-told") {
+    // Each line "<id> ..." from the parent: the records with those ids, one
+    // insert alone or, for several, a group of them; "end" ends.
+    for (std::string line = ReadLineFrom(command); !line.empty() && line != "end";
+         line = ReadLineFrom(command)) {
+      std::vector<int32_t> ids;
+      for (size_t at = 0; at < line.size();) {
+        size_t used = 0;
+        ids.push_back(std::stoi(line.substr(at), &used));
+        at += used;
+        while (at < line.size() && line[at] == ' ') ++at;
+      }
+      status = ids.size() > 1 ? GroupCall(rm::kBeginGroup) : 0;
+      for (size_t i = 0; i < ids.size() && status == 0; ++i) status = Insert(pb, Rec(ids[i], "told"));
+      if (ids.size() > 1) {
+        const int ended = GroupCall(status == 0 ? rm::kEndGroup : rm::kAbortGroup);
+        if (status == 0) status = ended;
+      }
+      Report(report, "inserted " + std::to_string(status));
+    }
     return 0;
   }
   if (name == "insert-forever") {

@@ -312,7 +312,8 @@ int64_t SeenOnTheServer(const rm::ServerPlace& place, const std::string& express
         1, nullptr, name, nullptr, nullptr, 0);
     if (PQresultStatus(id) == PGRES_TUPLES_OK && PQntuples(id) == 1) {
       PGresult* n = PQexec(conn, ("SELECT " + expression + " FROM " + schema + ".crv_r" + PQgetvalue(id, 0, 0)).c_str());
-      if (PQresultStatus(n) == PGRES_TUPLES_OK) count = std::atoll(PQgetvalue(n, 0, 0));
+      // An aggregate answers one row; an expression over no record none.
+      if (PQresultStatus(n) == PGRES_TUPLES_OK && PQntuples(n) == 1) count = std::atoll(PQgetvalue(n, 0, 0));
       PQclear(n);
     }
     PQclear(id);

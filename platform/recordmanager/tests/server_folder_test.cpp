@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include "platform/recordmanager/private/server_folder.h"
 #include "platform/recordmanager/record_manager.h"
@@ -184,6 +186,44 @@ TEST(NetworkFileSystem, IsToldFromALocalDiskByItsType) {
   }
   TempDir dir;
   EXPECT_EQ(NetworkFileSystemName(dir.path()), nullptr) << "the tests' temporary folder is local";
+}
+
+// Where the server has lz4, the records are stored compressed with it (the
+// server's default compression took the larger part of an insert's time),
+// those written alone, in a group and by an update alike, and read back whole.
+TEST(ServerFolderStorage, RecordsAreCompressedWithLz4WhereTheServerHasIt) {
+  UseBackend(Backend::kServer);
+  TempDir server;
+  const std::string path = server.File("LARGE.CRV");
+  UseBackend(Backend::kDisk);
+  ASSERT_EQ(Create(path, FileBuilder(4000, 4096).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
+  const auto record = [](int32_t id, char fill) {
+    std::string rec = Le32(id);
+    for (int i = 0; rec.size() < 4000; ++i) rec += fill + std::to_string(i % 97) + " ";
+    return rec.substr(0, 4000);
+  };
+  Block pb;
+  ASSERT_EQ(Open(pb, path), 0);
+  ASSERT_EQ(Insert(pb, record(1, 'a')), 0);
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
+  ASSERT_EQ(Insert(pb, record(2, 'b')), 0);
+  ASSERT_EQ(Insert(pb, record(3, 'c')), 0);
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
+  std::string rec, key = Le32(3);
+  ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0);
+  ASSERT_EQ(Update(pb, record(3, 'd')), 0);
+  if (SeenByAnotherConnection(path, "max((SELECT count(*) FROM pg_settings WHERE name = "
+                                    "'default_toast_compression' AND 'lz4' = ANY(enumvals)))") != 1) {
+    Close(pb);
+    GTEST_SKIP() << "the server has no lz4";
+  }
+  EXPECT_EQ(SeenByAnotherConnection(path, "count(*) FILTER (WHERE pg_column_compression(data) = 'lz4')"), 3);
+  for (const auto& [id, fill] : {std::pair{1, 'a'}, {2, 'b'}, {3, 'd'}}) {
+    key = Le32(id);
+    ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0);
+    EXPECT_EQ(rec, record(id, fill)) << id;
+  }
+  Close(pb);
 }
 
 // Files of a folder on disk put in the place of a server folder's: their records
