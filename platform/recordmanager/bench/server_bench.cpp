@@ -363,6 +363,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "raw connection: %s\n", PQerrorMessage(raw));
     return 1;
   }
+  // The plain client stores its records with the server's quickest compression
+  // too, so that the figures weigh our code, not a setting.
+  Exec("SELECT set_config('default_toast_compression', 'lz4', false) FROM pg_settings "
+       "WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)");
   std::printf("building %d records on the server\n", recordCount);
   BuildFiles();
 
