@@ -20,9 +20,15 @@ inline void OpenProgramTexts() {
   ASSERT_EQ(OpenTextStore(), 0);
 }
 
+// The file's bytes; none when it cannot be read to its end (a /proc file of a
+// process that ended while it was read fails the read, which the stream throws).
 inline std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  try {
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return std::string();
+  }
 }
 
 inline std::string Fixture(const std::string& name) { return ReadWholeFile(std::string(CRV_MAIL_FIXTURES) + "/" + name); }
