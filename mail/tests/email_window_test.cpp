@@ -91,6 +91,21 @@ void WhenScreenShows(std::function<void(HWND)> act) {
 // The files a message saved as a document of an entry touches.
 constexpr DataFileNumber kSavingFiles[] = {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile};
 
+// Gives `host` a list window of one entry row, `id` shown as `name`.
+void AddOneEntryRowList(HWND host, const char* id, const char* name) {
+  ASSERT_TRUE(PushItemList());
+  ResetItemList();
+  char* data = static_cast<char*>(AllocateMemory(40));
+  std::memset(data, 0, 40);
+  SetRowEntryId(data, id);
+  AppendItem(name, data);
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  CreateListWindow(host, creation);
+  ResetItemList();
+  ASSERT_TRUE(PopItemList());
+}
+
 class EmailWindowTest : public records_test::RecordsTest {
  protected:
   void SetUp() override {
@@ -418,17 +433,8 @@ TEST_F(EmailWindowTest, AMessageDroppedOnTheDocumentsListIsFiledForItsEntry) {
   RegisterClass(hostClass);
   const HWND bookHost = CreateWindowEx(0, "DocumentsDropHost", "", WS_CHILD, 0, 0, 300, 200, HWND(main_), 1);
   const HWND documentsHost = CreateWindowEx(0, "DocumentsDropHost", "", WS_CHILD, 0, 0, 300, 200, HWND(main_), 2);
-  ASSERT_TRUE(PushItemList());
-  ResetItemList();
-  char* data = static_cast<char*>(AllocateMemory(40));
-  std::memset(data, 0, 40);
-  SetRowEntryId(data, "NEWCO");
-  AppendItem("New Company", data);
-  ListWindowCreation creation;
-  creation.columnCount = 1;
-  CreateListWindow(bookHost, creation);
-  ResetItemList();
-  ASSERT_TRUE(PopItemList());
+  AddOneEntryRowList(bookHost, "NEWCO", "New Company");
+  ASSERT_FALSE(HasFatalFailure());
   SetWindowTableSlot(kKindAddressBook, bookHost);
   const HWND documents = CreateDocumentsList(documentsHost);
   ASSERT_TRUE(documents);
@@ -532,17 +538,8 @@ TEST_F(EmailWindowTest, AnEntryDroppedOnTheListStartsAMessageToIt) {
   hostClass.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); };
   RegisterClass(hostClass);
   const HWND sourceHost = CreateWindowEx(0, "DropSourceHost", "", WS_CHILD, 0, 0, 300, 200, HWND(main_), 1);
-  ASSERT_TRUE(PushItemList());
-  ResetItemList();
-  char* data = static_cast<char*>(AllocateMemory(40));
-  std::memset(data, 0, 40);
-  SetRowEntryId(data, "SMITH");
-  AppendItem("Smith & Sons", data);
-  ListWindowCreation creation;
-  creation.columnCount = 1;
-  CreateListWindow(sourceHost, creation);
-  ResetItemList();
-  ASSERT_TRUE(PopItemList());
+  AddOneEntryRowList(sourceHost, "SMITH", "Smith & Sons");
+  ASSERT_FALSE(HasFatalFailure());
   const HWND source = GetFirstChildWindow(sourceHost);
   ASSERT_TRUE(source);
   SetDragItem(source, GetListWindowData(source)->list.head);
