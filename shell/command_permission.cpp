@@ -10,6 +10,7 @@
 #include "framework/framework_seams.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
+#include "oledocs/document_layer.h"
 #include "oledocs/library/library_document.h"
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
@@ -232,6 +233,8 @@ const Rule kRules[] = {
      [](const CommandState& s) {
        return Need({{!s.libraryOpen, R::kLibraryOpen}, {s.undoSearchPossible, R::kNothingToUndo}});
      }},
+    // Links (Update Document) lists the open documents linked to their files.
+    {10317, 10317, [](const CommandState& s) { return Need({{s.linkedDocumentOpen, R::kNoLinkedDocument}}); }},
 };
 
 const Rule* FindRule(uint32_t command) {
@@ -288,6 +291,7 @@ CommandState CurrentCommandState() {
   s.macroRecording = recorder.recording;
   s.macroPaused = recorder.paused;
   s.macroHeld = recorder.held;
+  s.linkedDocumentOpen = AnyOpenDocumentIsLink();
 
   CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
   if (!frame) return s;
