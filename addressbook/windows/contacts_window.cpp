@@ -342,6 +342,11 @@ CRelatedEntriesView::CRelatedEntriesView()
                                   &RelatedEntriesSource,
                                   {}})
 {
+    // The properties of the link to the current row.
+    MapUpdate(kCommandRelatedEntryProperties, [this](CCmdUI* ui) {
+        ItemNode** current = GetListWindowCurrentItemRef(GetListWindow());
+        ui->Enable(current && *current);
+    });
 }
 
 bool CRelatedEntriesView::OnCommand(WPARAM wParam, LPARAM lParam)
