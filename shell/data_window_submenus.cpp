@@ -276,6 +276,12 @@ std::string WithoutFirstAmpersand(std::string text) {
 // other output command standing where it would go; then labelled and enabled.
 void ShapeOutputItem(QMenu* popup, const CommandState& state, const SubmenuFacts& facts) {
   const SubmenuListFacts& list = facts.list;
+  if (!facts.outputRuns) {
+    if (QAction* holder = PopupHolding(popup, {kOutputCommand}))
+      while (QAction* left = TopLevelCommand(holder->menu(), kOutputCommand)) RemoveAction(holder->menu(), left);
+    while (QAction* left = TopLevelCommand(popup, kOutputCommand)) RemoveAction(popup, left);
+    return;
+  }
   QAction* item = nullptr;
   bool inPopup = false;
   if (QAction* holder = PopupHolding(popup, {10178, 10179, 10180, 10181, 10182})) {
@@ -566,11 +572,14 @@ void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
     menu.Item(10253, 2308, Has(word(6), 0x4) && list.present && !list.empty);
   }
 
-  menu.Separator();
-  menu.Item(10083, list.currentMarked ? 1010 : 1009, list.hasCurrentRow, kNoCurrentRowText);
-  menu.Item(10080, 680);
-  menu.Item(10082, 681);
-  menu.Item(10081, 682);
+  // The Calendar's monthly views have no rows to mark.
+  if (!state.calendarNoList) {
+    menu.Separator();
+    menu.Item(10083, list.currentMarked ? 1010 : 1009, list.hasCurrentRow, kNoCurrentRowText);
+    menu.Item(10080, 680);
+    menu.Item(10082, 681);
+    menu.Item(10081, 682);
+  }
 
   if (opportunities) {
     menu.Item(10119, 687, someMarked, kNothingMarkedText);
@@ -910,6 +919,7 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
   if (auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget())) facts->pasteAvailable = frame->IsPasteAvailable();
   if (const auto& mailOpen = GetFrameworkSeams().mailStoreOpen) facts->mailStoreOpen = mailOpen();
   facts->lastListAvailable = addressBook && (GetLastSessionListNumber() != 0 || GetLastUsedListNumber() != 0);
+  facts->outputRuns = CMainFrame::HasCommandHandler(kOutputCommand);
   return true;
 }
 

@@ -106,6 +106,34 @@ TEST_F(CommandRoutingTest, KeepMarkedOnlyKeepsTheAddressBookListWhenChosenInOppo
   EXPECT_EQ(BookRows().size(), 1u);
 }
 
+// Fault guarded: the marks of the Calendar's monthly view, which has no rows,
+// counted as run whenever the Address Book was open (its list was taken for the
+// month view's), though nothing ran them there.
+TEST_F(CommandRoutingTest, TheMarksOfTheMonthViewLeaveTheAddressBookAlone) {
+  frame_->OpenCalendarWindow();
+  Pump();
+  Command(GetActiveView(), kMonthlyView);
+  Pump();
+  ASSERT_TRUE(CurrentCommandState().calendarNoList);
+  const auto marked = [] {
+    size_t n = 0;
+    for (ItemNode* row : BookRows()) n += (row->flags & kItemMarked) ? 1 : 0;
+    return n;
+  };
+  const struct {
+    UINT command;
+    const char* name;
+  } kMarks[] = {{10080, "Mark All"}, {10081, "Invert Marks"}, {10083, "Mark"}};
+  for (const auto& mark : kMarks) {
+    Command(HWND(frame_), mark.command);
+    Pump();
+    EXPECT_EQ(marked(), 0u) << mark.name;
+    EXPECT_FALSE(CMainFrame::HasCommandHandler(mark.command)) << mark.name;
+  }
+  Command(GetActiveView(), kDailyView);
+  Pump();
+}
+
 // Fault guarded: Global Edit from the Contacts or Related Entries window went to
 // the Address Book's list; those windows run it on their own rows.
 TEST_F(CommandRoutingTest, GlobalEditBelongsToTheWindowItIsChosenIn) {
