@@ -8,6 +8,8 @@
 #include "data/file_table.h"
 #include "framework/item_list.h"
 #include "framework/window_table.h"
+#include "mail/mail_accounts.h"
+#include "mail/mail_layer.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/resources/accelerator_table.h"
 #include "platform/ui/menus.h"
@@ -16,6 +18,7 @@
 #include "shell/help_service.h"
 #include "shell/menu_model.h"
 #include "shell/menu_prompts.h"
+#include "shell/open_list_choice_dialog.h"
 #include "shell/tests/shell_fixture.h"
 #include "shell/frame_toolbars.h"
 #include "toolbars/crv_tool_bar.h"
@@ -28,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -252,6 +256,14 @@ TEST_F(DataWindowSubmenus, EditPopupOfTheAddressBook) {
          s.rights[0] = 0x1;
        },
        {10025}, {10142, 10301, 10309, 10319}, {}},
+      // The Calendar's monthly views have no rows: nothing to mark there.
+      {"Calendar's monthly view",
+       [](CommandState& s, SubmenuFacts& f) {
+         s.activeWindowKind = kKindCalendar;
+         s.calendarNoList = true;
+         f.list = SubmenuListFacts{};
+       },
+       {10024}, {}, {10080, 10081, 10082, 10083}},
   };
   for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kEdit, c);
 }
@@ -679,6 +691,18 @@ TEST_F(DataWindowSubmenus, FilePopupGetsThePrintEntriesAndTheOutputItem) {
     EXPECT_EQ(FindMenuCommand(popup.get(), 10043)->isEnabled(), c.exportEnabled) << c.name;
     EXPECT_EQ(Label(popup.get(), 10177), c.outputLabel) << c.name;
   }
+  // A window that puts nothing out does not offer the item, neither alone nor in
+  // the output pop-up.
+  SubmenuFacts nothingOut = AddressBookFacts();
+  CompanyRowCurrent(nothingOut);
+  nothingOut.outputRuns = false;
+  for (const std::vector<uint32_t>& items : {std::vector<uint32_t>{10022, 10177, 10016},
+                                             std::vector<uint32_t>{10022, 10178, 10016}}) {
+    const auto popup = FilePopup(items);
+    ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), nothingOut);
+    EXPECT_EQ(FindMenuCommand(popup.get(), 10177), nullptr) << Layout(popup.get());
+    EXPECT_NE(FindMenuCommand(popup.get(), 10016), nullptr) << Layout(popup.get());
+  }
 }
 
 TEST_F(DataWindowSubmenus, FilePopupPlacesThePrintEntriesWhereThereIsNoPrintItem) {
@@ -839,13 +863,6 @@ bool SaysNotBuilt(const std::string& text) {
   return false;
 }
 
-// Commands that some windows still offer without running them: Output Entries
-// (10177) outside the windows that output, the Documents search filter (10304),
-// Links and Update Document (10317), Related Entry Properties from the menu (10409)
-// and the two bar buttons 32810 and 32811. Each is to go from here once it runs or
-// is no longer offered; the guard fails on any other.
-const std::set<uint32_t> kOutstandingCommands = {10177, 10304, 10317, 10409, 32810, 32811};
-
 // The items of a shown pop-up and its pop-ups that fail the user: grayed without
 // a reason, grayed because nothing runs them in this window, or saying that a part
 // of the program is not built.
@@ -859,7 +876,7 @@ void CollectUnexplained(const MenuModel& model, QMenu* popup, const std::string&
       continue;
     }
     const uint32_t command = CommandOfAction(action);
-    if (command == 0 || kOutstandingCommands.count(command)) continue;
+    if (command == 0) continue;
     const std::string why = action->isEnabled() ? std::string() : GrayedItemReason(model, action);
     if (!action->isEnabled() && why.empty()) *silent += "\n  " + label + " (" + std::to_string(command) + ")";
     if (!CMainFrame::HasCommandHandler(command) || SaysNotBuilt(why))
@@ -898,39 +915,102 @@ std::string UnexplainedItemsAndButtons(CMainFrame& frame, std::string* silent) {
     popup->hide();
   }
   // Every button of every bar runs its command in this window, or is grayed by
-  // the handler that would run it.
+  // the handler that would run it. A place a box covers (the Formatting bar's
+  // face and size) is no button: its box works on the list itself.
   if (FrameBars* bars = FrameBarsOf(frame))
     for (CCrvToolBar* bar : bars->AllBars())
       for (int i = 0; bar && i < bar->GetButtonCount(); ++i)
-        if (const UINT command = bar->GetItemID(i);
-            command != 0 && !kOutstandingCommands.count(command) && !CMainFrame::HasCommandHandler(command))
+        if (const UINT command = bar->GetItemID(i); command != 0 && bar->GetButtonAction(i)->isVisible() &&
+                                                    !CMainFrame::HasCommandHandler(command))
           unhandled += "\n  bar " + std::to_string(bar->BarId()) + " button " + std::to_string(command);
   return unhandled;
 }
 
-// Every item of the data-window menu and every button, in every data window
-// opened beside the Address Book, either runs there or says why it is grayed, for a reason that
+// The arrangements the data windows are opened in: beside the Address Book, each
+// alone (no Address Book view open), and as panes of the split window with the
+// Address Book or the Hotlist on top.
+struct WindowArrangement {
+  const char* name;
+  bool split;
+  // What stays open while each window is opened: the Address Book, the Hotlist
+  // (in the split window: on top), or nothing.
+  int beside;
+};
+constexpr int kNothingBeside = -1;
+constexpr WindowArrangement kArrangements[] = {
+    {"beside the Address Book", false, kKindAddressBook},
+    {"alone", false, kNothingBeside},
+    {"in the split window under the Address Book", true, kKindAddressBook},
+    {"in the split window under the Hotlist", true, kKindHotlist},
+};
+
+// Every item of the data-window menu and every button, in every data window and
+// every arrangement, either runs there or says why it is grayed, for a reason that
 // holds: nothing is grayed because nothing runs it, and nothing says a part of the
 // program is not built.
 TEST_F(DataWindowMenuKeys, EveryItemOfEveryDataWindowRunsOrSaysWhy) {
   CMainFrame* frame = StartWithAddressBook();
   ASSERT_NE(frame, nullptr) << BoxTexts();
+  // A mail account, so that the E-mail window opens as well.
+  QTemporaryDir mail;
+  ASSERT_TRUE(mail.isValid());
+  for (const char* sub : {"new", "cur", "tmp"}) QDir(mail.path()).mkpath(sub);
+  MailAccount account;
+  account.name = "local";
+  account.kind = MailAccountKind::kMaildir;
+  account.address = "tom@example.com";
+  account.maildir = mail.path().toStdString();
+  MailLayer::Instance().StartWithAccount(account);
+  struct StopMail {
+    ~StopMail() { MailLayer::Instance().StopMailSystem(); }
+  } stopMail;
+
   const auto check = [frame](const std::string& where) {
     std::string silent;
     const std::string unhandled = UnexplainedItemsAndButtons(*frame, &silent);
     EXPECT_EQ(silent, "") << where << ": grayed without a reason";
     EXPECT_EQ(unhandled, "") << where << ": nothing runs these";
   };
-  for (const bool addressBookOpen : {true}) {
+  for (const WindowArrangement& arrangement : kArrangements) {
+    frame->CloseAllDataWindows(0);
+    Pump();
+    app_->SetSplitterMode(arrangement.split ? 1 : 0);
     for (const auto& window : kDataWindows) {
-      (frame->*window.open)();
+      // The Address Book opened in the split window takes the Hotlist's place on top.
+      if (arrangement.beside == kKindHotlist && window.kind == kKindAddressBook) continue;
+      frame->CloseAllDataWindows(0);
       Pump();
-      // The E-mail window opens only once the user has a mail account.
-      if (window.kind == kKindEmail && CurrentCommandState().activeWindowKind != kKindEmail) continue;
-      ASSERT_EQ(CurrentCommandState().activeWindowKind, window.kind) << BoxTexts();
-      check("kind " + std::to_string(window.kind) + (addressBookOpen ? "" : " alone"));
+      if (arrangement.beside == kKindAddressBook) frame->OpenAddressBookWindow();
+      if (arrangement.beside == kKindHotlist) frame->OpenHotlistWindow();
+      Pump();
+      // A window that follows the current entry asks first for a list to follow
+      // (dialog 202): alone, it follows the Hotlist, so that no Address Book view
+      // is open.
+      QTimer answer;
+      bool asked = false;
+      QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* dialog = qobject_cast<OpenListChoiceDialog*>(w); dialog && dialog->isVisible()) {
+            asked = true;
+            CheckDlgButton(dialog->GetSafeHwnd(), 1094, 0);
+            CheckDlgButton(dialog->GetSafeHwnd(), 1095, BST_CHECKED);
+            dialog->OnOK();
+          }
+      });
+      answer.start(0);
+      (frame->*window.open)();
+      answer.stop();
+      Pump();
+      const bool follows = window.kind == kKindContacts || window.kind == kKindUserFields ||
+                           window.kind == kKindNotes || window.kind == kKindDocuments ||
+                           window.kind == kKindRelatedEntries;
+      EXPECT_EQ(asked, follows && arrangement.beside == kNothingBeside) << window.kind << " " << arrangement.name;
+      const std::string where = "kind " + std::to_string(window.kind) + " " + arrangement.name;
+      ASSERT_EQ(CurrentCommandState().activeWindowKind, window.kind) << where << "\n" << BoxTexts();
+      check(where);
     }
   }
+  EXPECT_EQ(BoxTexts(), "") << "no message box comes up while the windows open";
 }
 
 // The words of a label or prompt that say what the item does, each cut to its
