@@ -8,6 +8,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/search/document_search.h"
 #include "addressbook/search/note_search.h"
 #include "addressbook/list/saved_entry_lists.h"
 #include "core/error_report.h"
@@ -914,6 +915,9 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
   if (state.activeWindowKind == kKindNotes) {
     facts->filterSet = IsNoteSearchActive() != 0;
     facts->filterActive = GetNoteSearchFilter(nullptr, nullptr, nullptr) != 0;
+  } else if (state.activeWindowKind == kKindDocuments) {
+    facts->filterSet = IsDocumentSearchActive() != 0;
+    facts->filterActive = GetDocumentSearchFilter(nullptr, nullptr, nullptr) != 0;
   }
   facts->mayOpenAddressBook = state.canOpenAddressBook;
   if (auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget())) facts->pasteAvailable = frame->IsPasteAvailable();

@@ -4,6 +4,8 @@
 
 #include "shell/data_window_submenus.h"
 
+#include "addressbook/search/document_search.h"
+#include "addressbook/windows/address_book_list.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
 #include "framework/item_list.h"
@@ -20,6 +22,7 @@
 #include "shell/menu_prompts.h"
 #include "shell/open_list_choice_dialog.h"
 #include "shell/tests/shell_fixture.h"
+#include "tasks/documents_window.h"
 #include "shell/frame_toolbars.h"
 #include "toolbars/crv_tool_bar.h"
 #include "toolbars/frame_bars.h"
@@ -1202,6 +1205,44 @@ TEST_F(DataWindowMenuKeys, ACommandCountsAsRunWhenTheActiveViewRunsIt) {
     Pump();
     EXPECT_EQ(CMainFrame::HasCommandHandler(c.command), c.runs) << c.command;
   }
+}
+
+// Fault guarded: View > Document Search On stayed greyed, "no filter is set",
+// after a document search had set one; the item follows the search's filter as
+// the Notes window's does the note search's.
+TEST_F(DataWindowMenuKeys, TheDocumentsFilterSwitchFollowsTheDocumentSearch) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  AddressBookSearchDialogs& dialogs = GetAddressBookSearchDialogs();
+  const auto previous = dialogs.documents;
+  dialogs.documents = [](HWND, DocumentSearchCriteria& criteria) {
+    criteria.allDates = 1;
+    return 1;
+  };
+  SendMessage(HWND(frame), WM_COMMAND, kCommandSearchDocuments, 0);
+  Pump();
+  dialogs.documents = previous;
+  ASSERT_TRUE(IsDocumentSearchActive());
+  frame->OpenDocumentsWindow();
+  Pump();
+  ASSERT_EQ(CurrentCommandState().activeWindowKind, kKindDocuments);
+  const auto filterItem = [frame]() -> QAction* {
+    for (QAction* top : frame->menuBar()->actions())
+      if (top->menu()) {
+        emit top->menu()->aboutToShow();
+        if (QAction* found = FindCommandAction(top->menu(), kCommandToggleDocumentSearch)) return found;
+      }
+    return nullptr;
+  };
+  for (const int label : {2669, 2670}) {
+    QAction* item = filterItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled()) << GetText(label);
+    EXPECT_EQ(QStringToAnsi(item->text()), GetText(label));
+    SendMessage(HWND(frame), WM_COMMAND, kCommandToggleDocumentSearch, 0);
+    Pump();
+  }
+  FreeDocumentSearchFilter();
 }
 
 // A label as a help text names it: without its letter mark, keys and dots.
