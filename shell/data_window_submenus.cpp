@@ -318,7 +318,10 @@ void ShapeOutputItem(QMenu* popup, const CommandState& state, const SubmenuFacts
   const std::string kindLabel = Text(RowOfKind(state.activeWindowKind).outputText);
   item->setText(AnsiToQString(inPopup ? kindLabel
                                       : Text(kOutputPopupText) + " " + WithoutFirstAmpersand(kindLabel)));
+  // The pop-up keeps the item from one opening to the next: what greyed it then
+  // no longer holds.
   item->setProperty(kGrayedByShapingProperty, false);
+  item->setProperty(kGrayedReasonProperty, QVariant());
   item->setEnabled(true);
   const bool outputList = list.present && (list.options & 0x1000);
   bool enabled = outputList && !list.empty;

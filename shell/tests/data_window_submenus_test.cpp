@@ -694,6 +694,19 @@ TEST_F(DataWindowSubmenus, FilePopupGetsThePrintEntriesAndTheOutputItem) {
     EXPECT_EQ(FindMenuCommand(popup.get(), 10043)->isEnabled(), c.exportEnabled) << c.name;
     EXPECT_EQ(Label(popup.get(), 10177), c.outputLabel) << c.name;
   }
+  // Fault guarded: a File pop-up first opened on an empty list kept saying "the
+  // list is empty" for its greyed output item once the list had rows.
+  {
+    const auto popup = FilePopup();
+    SubmenuFacts facts = AddressBookFacts();
+    ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), facts);
+    EXPECT_EQ(ShapingReason(popup.get(), 10177), 36952) << "the empty list";
+    CompanyRowCurrent(facts);
+    facts.list.options &= ~0x1000u;
+    ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), facts);
+    EXPECT_FALSE(FindMenuCommand(popup.get(), 10177)->isEnabled());
+    EXPECT_NE(ShapingReason(popup.get(), 10177), 36952) << "a list with rows is not empty";
+  }
   // A window that puts nothing out does not offer the item, neither alone nor in
   // the output pop-up.
   SubmenuFacts nothingOut = AddressBookFacts();
