@@ -8,6 +8,7 @@
 #include "addressbook/windows/address_book_list.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
+#include "data/id_counter.h"
 #include "framework/item_list.h"
 #include "framework/window_table.h"
 #include "mail/mail_accounts.h"
@@ -23,6 +24,9 @@
 #include "shell/open_list_choice_dialog.h"
 #include "shell/tests/shell_fixture.h"
 #include "tasks/documents_window.h"
+#include "tasks/hotlist_range.h"
+#include "tasks/hotlist_window.h"
+#include "tasks/tests/task_test_records.h"
 #include "shell/frame_toolbars.h"
 #include "toolbars/crv_tool_bar.h"
 #include "toolbars/frame_bars.h"
@@ -1256,6 +1260,37 @@ TEST_F(DataWindowMenuKeys, TheDocumentsFilterSwitchFollowsTheDocumentSearch) {
     Pump();
   }
   FreeDocumentSearchFilter();
+}
+
+// Fault guarded: File > Output Tasks stayed greyed in a Hotlist with tasks,
+// though the Hotlist puts its tasks out, and so did the right-click Output menu.
+TEST_F(DataWindowMenuKeys, TheHotlistOffersToPutOutItsTasks) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->OpenHotlistWindow();
+  Pump();
+  ASSERT_EQ(CurrentCommandState().activeWindowKind, kKindHotlist);
+  tasks_test::InsertTestTask(CurrentUserId, "Call back", GetTodayDate());
+  SendMessage(GetActiveView(), WM_COMMAND, kRefreshHotlistCommand, 0);
+  const auto rows = [] {
+    const ListWindowData* data = GetListWindowData(GetKindListWindow(kKindHotlist));
+    return data && data->list.head;
+  };
+  for (int pass = 0; pass < 200 && !rows(); ++pass) {
+    Pump();
+    app_->OnIdle(0);
+    app_->OnIdle(1);
+  }
+  ASSERT_TRUE(rows());
+  QAction* output = nullptr;
+  for (QAction* top : frame->menuBar()->actions())
+    if (top->menu()) {
+      emit top->menu()->aboutToShow();
+      if (QAction* found = FindCommandAction(top->menu(), 10177)) output = found;
+    }
+  ASSERT_NE(output, nullptr);
+  EXPECT_TRUE(output->isEnabled());
+  EXPECT_TRUE(CMainFrame::HasCommandHandler(10177));
 }
 
 // A label as a help text names it: without its letter mark, keys and dots.
