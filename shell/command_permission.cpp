@@ -47,10 +47,13 @@ CommandVerdict FolderOutput(const CommandState& s) {
 }
 
 // Opening a list window: the entry lists must be reachable (in split mode: the
-// Address Book may be opened) and the word's view right held.
+// Address Book may be opened; otherwise one of the lists it follows is open) and
+// the word's view right held.
 CommandVerdict ListWindow(const CommandState& s, int word) {
   const bool reachable = s.splitMode ? s.canOpenAddressBook : s.entryListOpen;
-  return Need({{s.folderOpen, R::kNoFolder}, {reachable, R::kAddressBookClosed}, {Has(s, word, 0x1), R::kNoRight}});
+  return Need({{s.folderOpen, R::kNoFolder},
+               {reachable, s.splitMode ? R::kAddressBookClosed : R::kNoEntryList},
+               {Has(s, word, 0x1), R::kNoRight}});
 }
 
 // A command on the active list's entries that needs a right of the Address Book

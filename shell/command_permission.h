@@ -96,8 +96,9 @@ enum class RefusalReason : int {
   kNotAvailable,       // nothing runs the command in the active window
   kNotNow,             // the handler that would run it says no, for now
   kNoLinkedDocument,   // no open document is linked to a file
+  kNoEntryList,        // the window follows the Address Book, Hotlist or Opportunities: none is open
 };
-inline constexpr int kRefusalReasonCount = 20;
+inline constexpr int kRefusalReasonCount = 21;
 
 struct CommandVerdict {
   bool allowed = true;

@@ -117,8 +117,10 @@ const Case kCases[] = {
     {"Hotlist in split mode without Address Book", 10243,
      [](CommandState& s) { s.splitMode = true; s.canOpenAddressBook = false; }, false, R::kAddressBookClosed},
     {"Hotlist in separate windows", 10243, [](CommandState& s) { s.canOpenAddressBook = false; }, true, R::kNone},
+    // Regression: the reason said that the Address Book could not be opened, though
+    // it could, and opening it is what the window needs.
     {"Contacts need an open entry list", 10239, [](CommandState& s) { s.entryListOpen = false; }, false,
-     R::kAddressBookClosed},
+     R::kNoEntryList},
     {"Contacts in split mode", 10239,
      [](CommandState& s) { s.entryListOpen = false; s.splitMode = true; }, true, R::kNone},
     {"Notes window needs word 4 view", 10241, [](CommandState& s) { s.rights[3] = 0xE; }, false, R::kNoRight},
