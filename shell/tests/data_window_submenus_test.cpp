@@ -29,10 +29,12 @@
 #include "tasks/tests/task_test_records.h"
 #include "shell/frame_toolbars.h"
 #include "toolbars/crv_tool_bar.h"
+#include "toolbars/format_bar.h"
 #include "toolbars/frame_bars.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
@@ -936,13 +938,25 @@ std::string UnexplainedItemsAndButtons(CMainFrame& frame, std::string* silent) {
   }
   // Every button of every bar runs its command in this window, or is grayed by
   // the handler that would run it. A place a box covers (the Formatting bar's
-  // face and size) is no button: its box works on the list itself.
+  // face and size) is no button: its box works on the window's list itself, and
+  // is there to use.
   if (FrameBars* bars = FrameBarsOf(frame))
     for (CCrvToolBar* bar : bars->AllBars())
-      for (int i = 0; bar && i < bar->GetButtonCount(); ++i)
-        if (const UINT command = bar->GetItemID(i); command != 0 && bar->GetButtonAction(i)->isVisible() &&
-                                                    !CMainFrame::HasCommandHandler(command))
-          unhandled += "\n  bar " + std::to_string(bar->BarId()) + " button " + std::to_string(command);
+      for (int i = 0; bar && i < bar->GetButtonCount(); ++i) {
+        const UINT command = bar->GetItemID(i);
+        const std::string where = "\n  bar " + std::to_string(bar->BarId()) + " button " + std::to_string(command);
+        if (command == 0) continue;
+        if (!bar->GetButtonAction(i)->isVisible()) {
+          FormatBar* format = bars->FormattingBar();
+          QComboBox* box = !format                   ? nullptr
+                           : command == kFaceComboId ? format->FaceCombo()
+                           : command == kSizeComboId ? format->SizeCombo()
+                                                     : nullptr;
+          if (bar != format || !box || !box->isEnabled()) unhandled += where + " (hidden, no box to use)";
+        } else if (!CMainFrame::HasCommandHandler(command)) {
+          unhandled += where;
+        }
+      }
   return unhandled;
 }
 
