@@ -982,69 +982,110 @@ constexpr WindowArrangement kArrangements[] = {
 // every arrangement, either runs there or says why it is grayed, for a reason that
 // holds: nothing is grayed because nothing runs it, and nothing says a part of the
 // program is not built.
-TEST_F(DataWindowMenuKeys, EveryItemOfEveryDataWindowRunsOrSaysWhy) {
-  CMainFrame* frame = StartWithAddressBook();
-  ASSERT_NE(frame, nullptr) << BoxTexts();
-  // A mail account, so that the E-mail window opens as well.
-  QTemporaryDir mail;
-  ASSERT_TRUE(mail.isValid());
-  for (const char* sub : {"new", "cur", "tmp"}) QDir(mail.path()).mkpath(sub);
-  MailAccount account;
-  account.name = "local";
-  account.kind = MailAccountKind::kMaildir;
-  account.address = "tom@example.com";
-  account.maildir = mail.path().toStdString();
-  MailLayer::Instance().StartWithAccount(account);
-  struct StopMail {
-    ~StopMail() { MailLayer::Instance().StopMailSystem(); }
-  } stopMail;
+class EveryItemRunsOrSaysWhy : public DataWindowMenuKeys {
+ protected:
+  void TearDown() override {
+    if (mailStarted_) MailLayer::Instance().StopMailSystem();
+    DataWindowMenuKeys::TearDown();
+  }
 
-  const auto check = [frame](const std::string& where) {
-    std::string silent;
-    const std::string unhandled = UnexplainedItemsAndButtons(*frame, &silent);
-    EXPECT_EQ(silent, "") << where << ": grayed without a reason";
-    EXPECT_EQ(unhandled, "") << where << ": nothing runs these";
-  };
-  for (const WindowArrangement& arrangement : kArrangements) {
-    frame->CloseAllDataWindows(0);
-    Pump();
-    app_->SetSplitterMode(arrangement.split ? 1 : 0);
-    for (const auto& window : kDataWindows) {
-      // The Address Book opened in the split window takes the Hotlist's place on top.
-      if (arrangement.beside == kKindHotlist && window.kind == kKindAddressBook) continue;
-      frame->CloseAllDataWindows(0);
+  // A mail account, so that the E-mail window opens as well.
+  void StartMail() {
+    ASSERT_TRUE(mail_.isValid());
+    for (const char* sub : {"new", "cur", "tmp"}) QDir(mail_.path()).mkpath(sub);
+    MailAccount account;
+    account.name = "local";
+    account.kind = MailAccountKind::kMaildir;
+    account.address = "tom@example.com";
+    account.maildir = mail_.path().toStdString();
+    MailLayer::Instance().StartWithAccount(account);
+    mailStarted_ = true;
+  }
+
+  // Idle passes, so that the lists load what the folder holds.
+  void Settle() {
+    for (int pass = 0; pass < 30; ++pass) {
       Pump();
-      if (arrangement.beside == kKindAddressBook) frame->OpenAddressBookWindow();
-      if (arrangement.beside == kKindHotlist) frame->OpenHotlistWindow();
-      Pump();
-      // A window that follows the current entry asks first for a list to follow
-      // (dialog 202): alone, it follows the Hotlist, so that no Address Book view
-      // is open.
-      QTimer answer;
-      bool asked = false;
-      QObject::connect(&answer, &QTimer::timeout, [&asked] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (auto* dialog = qobject_cast<OpenListChoiceDialog*>(w); dialog && dialog->isVisible()) {
-            asked = true;
-            CheckDlgButton(dialog->GetSafeHwnd(), 1094, 0);
-            CheckDlgButton(dialog->GetSafeHwnd(), 1095, BST_CHECKED);
-            dialog->OnOK();
-          }
-      });
-      answer.start(0);
-      (frame->*window.open)();
-      answer.stop();
-      Pump();
-      const bool follows = window.kind == kKindContacts || window.kind == kKindUserFields ||
-                           window.kind == kKindNotes || window.kind == kKindDocuments ||
-                           window.kind == kKindRelatedEntries;
-      EXPECT_EQ(asked, follows && arrangement.beside == kNothingBeside) << window.kind << " " << arrangement.name;
-      const std::string where = "kind " + std::to_string(window.kind) + " " + arrangement.name;
-      ASSERT_EQ(CurrentCommandState().activeWindowKind, window.kind) << where << "\n" << BoxTexts();
-      check(where);
+      app_->OnIdle(0);
+      app_->OnIdle(1);
     }
   }
-  EXPECT_EQ(BoxTexts(), "") << "no message box comes up while the windows open";
+
+  void CheckEveryWindowInEveryArrangement(CMainFrame* frame) {
+    const auto check = [frame](const std::string& where) {
+      std::string silent;
+      const std::string unhandled = UnexplainedItemsAndButtons(*frame, &silent);
+      EXPECT_EQ(silent, "") << where << ": grayed without a reason";
+      EXPECT_EQ(unhandled, "") << where << ": nothing runs these";
+    };
+    for (const WindowArrangement& arrangement : kArrangements) {
+      frame->CloseAllDataWindows(0);
+      Pump();
+      app_->SetSplitterMode(arrangement.split ? 1 : 0);
+      for (const auto& window : kDataWindows) {
+        // The Address Book opened in the split window takes the Hotlist's place on top.
+        if (arrangement.beside == kKindHotlist && window.kind == kKindAddressBook) continue;
+        frame->CloseAllDataWindows(0);
+        Pump();
+        if (arrangement.beside == kKindAddressBook) frame->OpenAddressBookWindow();
+        if (arrangement.beside == kKindHotlist) frame->OpenHotlistWindow();
+        Settle();
+        // A window that follows the current entry asks first for a list to follow
+        // (dialog 202): alone, it follows the Hotlist, so that no Address Book view
+        // is open.
+        QTimer answer;
+        bool asked = false;
+        QObject::connect(&answer, &QTimer::timeout, [&asked] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<OpenListChoiceDialog*>(w); dialog && dialog->isVisible()) {
+              asked = true;
+              CheckDlgButton(dialog->GetSafeHwnd(), 1094, 0);
+              CheckDlgButton(dialog->GetSafeHwnd(), 1095, BST_CHECKED);
+              dialog->OnOK();
+            }
+        });
+        answer.start(0);
+        (frame->*window.open)();
+        answer.stop();
+        Settle();
+        const bool follows = window.kind == kKindContacts || window.kind == kKindUserFields ||
+                             window.kind == kKindNotes || window.kind == kKindDocuments ||
+                             window.kind == kKindRelatedEntries;
+        EXPECT_EQ(asked, follows && arrangement.beside == kNothingBeside) << window.kind << " " << arrangement.name;
+        const std::string where = "kind " + std::to_string(window.kind) + " " + arrangement.name;
+        ASSERT_EQ(CurrentCommandState().activeWindowKind, window.kind) << where << "\n" << BoxTexts();
+        check(where);
+      }
+    }
+    EXPECT_EQ(BoxTexts(), "") << "no message box comes up while the windows open";
+  }
+
+  QTemporaryDir mail_;
+  bool mailStarted_ = false;
+};
+
+TEST_F(EveryItemRunsOrSaysWhy, InANewFolder) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  StartMail();
+  CheckEveryWindowInEveryArrangement(frame);
+}
+
+// With rows in the lists and an entry chosen, what an empty folder greys for want
+// of rows is offered, or greyed for a reason that holds.
+TEST_F(EveryItemRunsOrSaysWhy, InAFolderWithEntries) {
+  const std::string folder = FilledFolder("filled", 12, 5, 1, 1);
+  ASSERT_FALSE(folder.empty());
+  CMainFrame* frame = Start("/P:" + folder);
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  app_->SetSplitterMode(0);
+  frame->CloseAllDataWindows(0);
+  frame->OpenAddressBookWindow();
+  Settle();
+  const ListWindowData* book = GetListWindowData(GetKindListWindow(kKindAddressBook));
+  ASSERT_TRUE(book && book->list.head && book->current) << "the Address Book lists the entries, one chosen";
+  StartMail();
+  CheckEveryWindowInEveryArrangement(frame);
 }
 
 // The words of a label or prompt that say what the item does, each cut to its
