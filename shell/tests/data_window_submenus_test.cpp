@@ -6,6 +6,7 @@
 
 #include "addressbook/search/document_search.h"
 #include "addressbook/windows/address_book_list.h"
+#include "addressbook/windows/list_popup_menu.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
@@ -17,6 +18,8 @@
 #include "platform/resources/accelerator_table.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
+#include "preferences/preference_sheets.h"
+#include "shell/frame_handlers.h"
 #include "shell/frame_menu.h"
 #include "shell/help_service.h"
 #include "shell/menu_model.h"
@@ -923,6 +926,19 @@ const struct DataWindowOpener {
                     {kKindEmail, &CMainFrame::OpenEmailWindow},
                     {kKindOpportunities, &CMainFrame::OpenOpportunitiesWindow}};
 
+// The enabled items of a list's right-button menu that nothing runs in the
+// window it is shown in.
+void CollectUnrunPopupItems(const std::vector<PopupEntry>& items, const std::string& path, std::string* unhandled) {
+  for (const PopupEntry& item : items) {
+    if (!item.children.empty()) {
+      CollectUnrunPopupItems(item.children, path + " > " + item.text, unhandled);
+      continue;
+    }
+    if (item.command != 0 && item.enabled && !CMainFrame::HasCommandHandler(static_cast<UINT>(item.command)))
+      *unhandled += "\n  " + path + " > " + item.text + " (" + std::to_string(item.command) + ")";
+  }
+}
+
 // The items and buttons of the active window that fail the user (see
 // CollectUnexplained), one line each.
 std::string UnexplainedItemsAndButtons(CMainFrame& frame, std::string* silent) {
@@ -935,6 +951,13 @@ std::string UnexplainedItemsAndButtons(CMainFrame& frame, std::string* silent) {
     emit popup->aboutToShow();
     CollectUnexplained(model, popup, QStringToAnsi(top->text()), silent, &unhandled);
     popup->hide();
+  }
+  // The active list's right-button menu offers only what runs there.
+  const CommandState state = CurrentCommandState();
+  if (const HWND list = state.calendarNoList ? HWND() : GetKindListWindow(state.activeWindowKind)) {
+    ItemNode** current = GetListWindowCurrentItemRef(list);
+    CollectUnrunPopupItems(BuildListPopupItems(ReadListPopupFacts(list, current ? *current : nullptr)),
+                           "right-button menu", &unhandled);
   }
   // Every button of every bar runs its command in this window, or is grayed by
   // the handler that would run it. A place a box covers (the Formatting bar's
@@ -1069,6 +1092,27 @@ TEST_F(EveryItemRunsOrSaysWhy, InANewFolder) {
   ASSERT_NE(frame, nullptr) << BoxTexts();
   StartMail();
   CheckEveryWindowInEveryArrangement(frame);
+}
+
+// Fault guarded: the E-mail list's right-button Preferences did nothing; it opens
+// the Preferences on their E-mail page, as the Calendar's opens its own page.
+TEST_F(EveryItemRunsOrSaysWhy, TheEmailListsPreferencesOpenTheEmailPage) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  StartMail();
+  frame->OpenEmailWindow();
+  Pump();
+  ASSERT_EQ(CurrentCommandState().activeWindowKind, kKindEmail);
+  std::vector<int> pages;
+  const auto previous = GetFrameSheets().preferences;
+  GetFrameSheets().preferences = [&pages](int page) {
+    pages.push_back(page);
+    return false;
+  };
+  SendMessage(HWND(frame), WM_COMMAND, 10405, 0);
+  Pump();
+  GetFrameSheets().preferences = previous;
+  EXPECT_EQ(pages, std::vector<int>{static_cast<int>(PrefPage::kEmail)});
 }
 
 // With rows in the lists and an entry chosen, what an empty folder greys for want
