@@ -985,13 +985,16 @@ std::string UnexplainedItemsAndButtons(CMainFrame& frame, std::string* silent) {
 
 // The arrangements the data windows are opened in: beside the Address Book, each
 // alone (no Address Book view open), and as panes of the split window with the
-// Address Book or the Hotlist on top.
+// Address Book or the Hotlist on top; Contacts and Related Entries as tabs of one
+// window and the Journal and Income/Expense as tabs of the Personal window, or
+// each in a frame of its own.
 struct WindowArrangement {
   const char* name;
   bool split;
   // What stays open while each window is opened: the Address Book, the Hotlist
   // (in the split window: on top), or nothing.
   int beside;
+  bool tabWindows = true;
 };
 constexpr int kNothingBeside = -1;
 constexpr WindowArrangement kArrangements[] = {
@@ -999,6 +1002,8 @@ constexpr WindowArrangement kArrangements[] = {
     {"alone", false, kNothingBeside},
     {"in the split window under the Address Book", true, kKindAddressBook},
     {"in the split window under the Hotlist", true, kKindHotlist},
+    {"beside the Address Book, each in its own frame", false, kKindAddressBook, false},
+    {"in the split window, each in its own frame", true, kKindAddressBook, false},
 };
 
 // Every item of the data-window menu and every button, in every data window and
@@ -1045,6 +1050,8 @@ class EveryItemRunsOrSaysWhy : public DataWindowMenuKeys {
       frame->CloseAllDataWindows(0);
       Pump();
       app_->SetSplitterMode(arrangement.split ? 1 : 0);
+      app_->SetTabWindowMode(arrangement.tabWindows ? 1 : 0);
+      app_->SetPersonalWindowMode(arrangement.tabWindows ? 1 : 0);
       for (const auto& window : kDataWindows) {
         // The Address Book opened in the split window takes the Hotlist's place on top.
         if (arrangement.beside == kKindHotlist && window.kind == kKindAddressBook) continue;
