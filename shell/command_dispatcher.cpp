@@ -2,8 +2,8 @@
 
 #include "core/main_timer_tick.h"
 #include "framework/data_window_operations.h"
+#include "framework/list_window.h"
 #include "framework/window_table.h"
-#include "oledocs/document_layer.h"
 #include "platform/ui/command_target.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/small_dialogs.h"
@@ -192,9 +192,15 @@ constexpr CoreCommand kCoreCommands[] = {
     {10036, 10036, "RunHelpCommand", kNone, RunHelpCommand},
 };
 
-constexpr UINT kLinksCommand = 10317;
-
 bool Available(const CoreCommand& entry) { return entry.owner == kNone || HasCommandOwner(entry.owner); }
+
+// A list command (new, change, delete, the marks, the sorts) chosen while another
+// data window is active belongs to that window's own list, or to none: the
+// Address Book's list does not run it there.
+bool OtherWindowsListCommand(UINT command) {
+  const HWND addressBook = GetWindowTableSlot(kKindAddressBook);
+  return IsListWindowCommand(static_cast<int>(command)) && GetActiveView() && GetActiveView() != addressBook;
+}
 
 // A core command that nothing in the base class's routing takes may be one of the
 // Address Book's: its view runs it (message 1080) or answers that it is not.
@@ -256,8 +262,8 @@ bool DispatchCoreCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
 bool CoreCommandAvailable(UINT command) {
   switch (RouteOfCommand(command)) {
     case CommandRoute::kTable:
-      // Links has something to show only while a linked document is open.
-      if (command == kLinksCommand) return Available(*FindCoreCommand(command)) && AnyOpenDocumentIsLink();
+      // Links runs whenever its owner is there; that it has nothing to show
+      // without a linked document is its rule's reason, not a missing handler.
       return Available(*FindCoreCommand(command));
     case CommandRoute::kUserBar: return HasCommandOwner(CommandOwner::kUserBarButton);
     case CommandRoute::kDocumentVerb: return HasCommandOwner(CommandOwner::kShowCurrentDocument);
@@ -266,7 +272,8 @@ bool CoreCommandAvailable(UINT command) {
       // its all-fields search) reach its view through the ordinary routing: they
       // are there as much as the core ones it runs.
       const auto& addressBook = GetCommandStateSources().addressBookCommand;
-      return addressBook && GetWindowTableSlot(kKindAddressBook) && addressBook(command);
+      return addressBook && GetWindowTableSlot(kKindAddressBook) && addressBook(command) &&
+             !OtherWindowsListCommand(command);
     }
   }
   return false;

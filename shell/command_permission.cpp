@@ -10,6 +10,7 @@
 #include "framework/framework_seams.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
+#include "oledocs/document_layer.h"
 #include "oledocs/library/library_document.h"
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
@@ -46,10 +47,13 @@ CommandVerdict FolderOutput(const CommandState& s) {
 }
 
 // Opening a list window: the entry lists must be reachable (in split mode: the
-// Address Book may be opened) and the word's view right held.
+// Address Book may be opened; otherwise one of the lists it follows is open) and
+// the word's view right held.
 CommandVerdict ListWindow(const CommandState& s, int word) {
   const bool reachable = s.splitMode ? s.canOpenAddressBook : s.entryListOpen;
-  return Need({{s.folderOpen, R::kNoFolder}, {reachable, R::kAddressBookClosed}, {Has(s, word, 0x1), R::kNoRight}});
+  return Need({{s.folderOpen, R::kNoFolder},
+               {reachable, s.splitMode ? R::kAddressBookClosed : R::kNoEntryList},
+               {Has(s, word, 0x1), R::kNoRight}});
 }
 
 // A command on the active list's entries that needs a right of the Address Book
@@ -232,6 +236,8 @@ const Rule kRules[] = {
      [](const CommandState& s) {
        return Need({{!s.libraryOpen, R::kLibraryOpen}, {s.undoSearchPossible, R::kNothingToUndo}});
      }},
+    // Links (Update Document) lists the open documents linked to their files.
+    {10317, 10317, [](const CommandState& s) { return Need({{s.linkedDocumentOpen, R::kNoLinkedDocument}}); }},
 };
 
 const Rule* FindRule(uint32_t command) {
@@ -288,6 +294,7 @@ CommandState CurrentCommandState() {
   s.macroRecording = recorder.recording;
   s.macroPaused = recorder.paused;
   s.macroHeld = recorder.held;
+  s.linkedDocumentOpen = AnyOpenDocumentIsLink();
 
   CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
   if (!frame) return s;

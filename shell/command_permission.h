@@ -69,6 +69,9 @@ struct CommandState {
   // Undo-search has something to undo: the Address Book list's saved rows are not
   // empty or an entry is selected, and no Address Book search is running.
   bool undoSearchPossible = false;
+  // An open document is linked to its file: Links (Update Document) has
+  // something to show.
+  bool linkedDocumentOpen = false;
 };
 
 // Why a command is refused; the menu prompt of a grayed item says it.
@@ -92,8 +95,10 @@ enum class RefusalReason : int {
   kAddressBookClosed,  // the Address Book may not be opened now
   kNotAvailable,       // nothing runs the command in the active window
   kNotNow,             // the handler that would run it says no, for now
+  kNoLinkedDocument,   // no open document is linked to a file
+  kNoEntryList,        // the window follows the Address Book, Hotlist or Opportunities: none is open
 };
-inline constexpr int kRefusalReasonCount = 19;
+inline constexpr int kRefusalReasonCount = 21;
 
 struct CommandVerdict {
   bool allowed = true;

@@ -10,6 +10,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/search/document_search.h"
 #include "addressbook/search/note_search.h"
 #include "addressbook/list/saved_entry_lists.h"
 #include "core/error_report.h"
@@ -278,6 +279,12 @@ std::string WithoutFirstAmpersand(std::string text) {
 // other output command standing where it would go; then labelled and enabled.
 void ShapeOutputItem(QMenu* popup, const CommandState& state, const SubmenuFacts& facts) {
   const SubmenuListFacts& list = facts.list;
+  if (!facts.outputRuns) {
+    if (QAction* holder = PopupHolding(popup, {kOutputCommand}))
+      while (QAction* left = TopLevelCommand(holder->menu(), kOutputCommand)) RemoveAction(holder->menu(), left);
+    while (QAction* left = TopLevelCommand(popup, kOutputCommand)) RemoveAction(popup, left);
+    return;
+  }
   QAction* item = nullptr;
   bool inPopup = false;
   if (QAction* holder = PopupHolding(popup, {10178, 10179, 10180, 10181, 10182})) {
@@ -313,7 +320,10 @@ void ShapeOutputItem(QMenu* popup, const CommandState& state, const SubmenuFacts
   const std::string kindLabel = Text(RowOfKind(state.activeWindowKind).outputText);
   item->setText(AnsiToQString(inPopup ? kindLabel
                                       : Text(kOutputPopupText) + " " + WithoutFirstAmpersand(kindLabel)));
+  // The pop-up keeps the item from one opening to the next: what greyed it then
+  // no longer holds.
   item->setProperty(kGrayedByShapingProperty, false);
+  item->setProperty(kGrayedReasonProperty, QVariant());
   item->setEnabled(true);
   const bool outputList = list.present && (list.options & 0x1000);
   bool enabled = outputList && !list.empty;
@@ -568,11 +578,14 @@ void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
     menu.Item(10253, 2308, Has(word(6), 0x4) && list.present && !list.empty);
   }
 
-  menu.Separator();
-  menu.Item(10083, list.currentMarked ? 1010 : 1009, list.hasCurrentRow, kNoCurrentRowText);
-  menu.Item(10080, 680);
-  menu.Item(10082, 681);
-  menu.Item(10081, 682);
+  // The Calendar's monthly views have no rows to mark.
+  if (!state.calendarNoList) {
+    menu.Separator();
+    menu.Item(10083, list.currentMarked ? 1010 : 1009, list.hasCurrentRow, kNoCurrentRowText);
+    menu.Item(10080, 680);
+    menu.Item(10082, 681);
+    menu.Item(10081, 682);
+  }
 
   if (opportunities) {
     menu.Item(10119, 687, someMarked, kNothingMarkedText);
@@ -915,11 +928,15 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
   if (state.activeWindowKind == kKindNotes) {
     facts->filterSet = IsNoteSearchActive() != 0;
     facts->filterActive = GetNoteSearchFilter(nullptr, nullptr, nullptr) != 0;
+  } else if (state.activeWindowKind == kKindDocuments) {
+    facts->filterSet = IsDocumentSearchActive() != 0;
+    facts->filterActive = GetDocumentSearchFilter(nullptr, nullptr, nullptr) != 0;
   }
   facts->mayOpenAddressBook = state.canOpenAddressBook;
   if (auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget())) facts->pasteAvailable = frame->IsPasteAvailable();
   if (const auto& mailOpen = GetFrameworkSeams().mailStoreOpen) facts->mailStoreOpen = mailOpen();
   facts->lastListAvailable = addressBook && (GetLastSessionListNumber() != 0 || GetLastUsedListNumber() != 0);
+  facts->outputRuns = CMainFrame::HasCommandHandler(kOutputCommand);
   return true;
 }
 

@@ -88,6 +88,9 @@ struct SubmenuFacts {
   // (empty when none), and whether that entry is the Address Book's current one.
   std::string messageEntryName;
   bool messageOfCurrentEntry = false;
+  // The active window puts its rows out (File > Output runs there); a window
+  // that has nothing to put out does not offer the item.
+  bool outputRuns = true;
 };
 
 // Which pop-up a label names; kOther for one left alone.

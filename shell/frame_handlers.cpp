@@ -21,6 +21,7 @@
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_handle.h"
 #include "platform/ui/window_messages.h"
+#include "preferences/preference_sheets.h"
 #include "printing/field_report.h"
 #include "printing/custom_reports.h"
 #include "printing/folder_reports.h"
@@ -40,6 +41,8 @@ namespace {
 
 constexpr UINT kPrintOptionsCommand = 32800;
 constexpr UINT kPreferencesCommand = 10035;
+// A list's own Preferences item: the sheet on that window's page.
+constexpr UINT kWindowPreferencesCommand = 10405;
 constexpr UINT kGraphCommand = 10338;
 constexpr UINT kCustomReportCommand = 10425;
 constexpr UINT kUndoSearchCommand = 32984;
@@ -182,10 +185,17 @@ void MapFrameHandlers(CMainFrame& frame) {
   // The sheets have handlers only once the preferences subsystem gives them.
   if (GetFrameSheets().pageSetup)
     frame.MapCommand(kPrintOptionsCommand, [] { RunOnMasterSettingsRecord(GetFrameSheets().pageSetup); });
-  if (GetFrameSheets().preferences)
+  if (GetFrameSheets().preferences) {
     frame.MapCommand(kPreferencesCommand, [] {
       RunOnMasterSettingsRecord([] { return GetFrameSheets().preferences(0); });
     });
+    // The E-mail list's Preferences open the E-mail page (the Calendar's view
+    // opens its own page before the frame is asked).
+    frame.MapCommand(kWindowPreferencesCommand, [] {
+      const int page = GetActiveWindowKind() == kKindEmail ? static_cast<int>(PrefPage::kEmail) : 0;
+      RunOnMasterSettingsRecord([page] { return GetFrameSheets().preferences(page); });
+    });
+  }
 
   MapFrameEvents(frame);
   MapWebCommands(frame);

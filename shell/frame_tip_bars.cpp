@@ -6,6 +6,7 @@
 #include "framework/base_view.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
+#include "framework/window_table.h"
 #include "platform/resources/resource_module.h"
 #include "platform/ui/window_messages.h"
 #include "shell/command_dispatcher.h"
@@ -93,7 +94,9 @@ void WireFormattingBar(CMainFrame& frame, FormatBar& bar) {
   QObject::connect(frame.MDIGetClient(), &QMdiArea::subWindowActivated, &bar, [guarded] {
     QTimer::singleShot(0, [guarded] {
       if (!guarded) return;
-      guarded->AttachTarget(GetActiveView() ? GetActiveViewKind() : -1);
+      // The window's slot names its kind: the Calendar's monthly views, which have
+      // no list, format the Calendar's own appearance.
+      guarded->AttachTarget(GetActiveView() ? GetActiveWindowKind() : -1);
       guarded->UpdateFromTarget();
     });
   });

@@ -92,6 +92,8 @@ CDocumentsView::CDocumentsView() {
     const ListWindowData* window = GetListWindowData(list_);
     ui->Enable(window && window->current && (DocumentsRights() & kDocumentsRightChange));
   });
+  // The document search's filter goes on and off once a search has set one.
+  MapUpdate(kCommandToggleDocumentSearch, [](CCmdUI* ui) { ui->Enable(SearchFilterExists()); });
   // A list event the window fires on its own list (the high word of wParam).
   MapMessage(WM_USER + 1, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
     ItemNode** current = GetListWindowCurrentItemRef(GetViewListWindow(GetCurrentEntryView()));

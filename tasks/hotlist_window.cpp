@@ -55,7 +55,8 @@ constexpr int kHotlistPhoneColumn = 6;
 constexpr int kHeadingTexts[kHotlistColumnCount] = {1956, 1957, 1958, 1960, 1959, 2097, 2098, 1961};
 constexpr int kColumnEdges[kHotlistColumnCount] = {0, 11, 16, 36, 48, 60, 74, 79};
 constexpr std::uint32_t kColumnFlags[kHotlistColumnCount] = {131, 131, 131, 131, 131, 131, 67, 33};
-constexpr std::uint32_t kListOptions = 0x2 | 0x4 | 0x10 | 0x20 | 0x40 | 0x100 | 0x400 | 0x2000;
+// 0x1000: the rows are marked to be put out (File > Output Tasks, the transfer).
+constexpr std::uint32_t kListOptions = 0x2 | 0x4 | 0x10 | 0x20 | 0x40 | 0x100 | 0x400 | 0x1000 | 0x2000;
 constexpr const char* kFilterNames[] = {"Today", "Tomorrow", "Yesterday", "This Week", "Next Week", "Custom"};
 
 HBITMAP NamedBitmap(const char* name)

@@ -15,6 +15,7 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/contact_operations.h"
+#include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/list_popup_menu.h"
 #include "addressbook/windows/related_entries.h"
 #include "core/fields/list_appearance.h"
@@ -38,8 +39,9 @@ constexpr int kPushFailed = 32772;
 constexpr int kEmailDragSource = 10;
 constexpr int kPopFailed = 32773;
 constexpr int kAppendFailed = 32774;
-constexpr std::uint32_t kContactsListOptions = 0x2610;
-constexpr std::uint32_t kContactsListOptionsAdd = 0x2652;
+// 0x1000: the marked rows' entries are put out (File > Output Entries).
+constexpr std::uint32_t kContactsListOptions = 0x3610;
+constexpr std::uint32_t kContactsListOptionsAdd = 0x3652;
 constexpr std::uint32_t kContactsListOptionsDelete = 0x24;
 
 std::unique_ptr<ContactsListWindow> g_contacts;
@@ -247,6 +249,17 @@ ListState* PaneListStateOf(HWND list)
     return nullptr;
 }
 
+namespace {
+
+// The marked rows' entries go to another folder as the Address Book's do.
+void TransferMarkedRows(HWND list, ItemNode* row)
+{
+    if (const AddressBookTransferHandler transfer = GetAddressBookTransferHandler())
+        transfer(kEntryTransferEvent, list, row, 0, 0);
+}
+
+}  // namespace
+
 int ContactsPaneEvent(int code, ItemNode** current, HWND list, std::intptr_t, std::intptr_t, void*)
 {
     HWND owner = GetParent(list);
@@ -280,6 +293,7 @@ int ContactsPaneEvent(int code, ItemNode** current, HWND list, std::intptr_t, st
         if (g_contacts && g_contacts->Handle() == list)
             WithContactsListState([] { DeleteSelectedEntries(g_contacts.get(), 0); });
         break;
+    case kEntryTransferEvent: TransferMarkedRows(list, row); break;
     default: ShowInfoMessage(kMessageContactsEventNotServed); break;
     }
     return -1;
@@ -298,6 +312,7 @@ int RelatedEntriesPaneEvent(int code, ItemNode** current, HWND list, std::intptr
         }
         break;
     case kListEventCommand4: UnlinkMarkedRows(list); break;
+    case kEntryTransferEvent: TransferMarkedRows(list, row); break;
     default: ShowInfoMessage(kMessageContactsEventNotServed); break;
     }
     return -1;

@@ -18,6 +18,7 @@
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/contacts_pane.h"
+#include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/related_entries.h"
 #include "addressbook/windows/related_entry_dialogs.h"
 #include "addressbook/windows/view_bar.h"
@@ -129,6 +130,8 @@ CContactView::CContactView(EntryPaneSetup setup) : setup_(std::move(setup))
     // Global Edit changes the rows of this window's own list, not the Address
     // Book's; the edit restriction is checked with the command's permission.
     MapUpdate(kCommandGlobalEdit, [this](CCmdUI* ui) { ui->Enable(setup_.adapter() != nullptr); });
+    // File > Output Entries transfers the marked rows' entries to another folder.
+    MapUpdate(kCommandOutputEntries, [](CCmdUI* ui) { ui->Enable(GetAddressBookTransferHandler() != nullptr); });
     MapListPrintUpdates(*this);
 }
 
@@ -287,6 +290,10 @@ bool CContactView::OnCommand(WPARAM wParam, LPARAM lParam)
             WithListState(setup_.state, [this, pane] { GlobalEditEntries(pane, GetSafeHwnd()); });
         return true;
     }
+    if (command == kCommandOutputEntries) {
+        FireListWindowEvent(kEntryTransferEvent, list_, 0xFFFF, 0, nullptr);
+        return true;
+    }
     if (command == kCommandNextEntry || command == kCommandPreviousEntry)
         return CBaseFollowingView::OnCommand(wParam, lParam);
     if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
@@ -342,6 +349,11 @@ CRelatedEntriesView::CRelatedEntriesView()
                                   &RelatedEntriesSource,
                                   {}})
 {
+    // The properties of the link to the current row.
+    MapUpdate(kCommandRelatedEntryProperties, [this](CCmdUI* ui) {
+        ItemNode** current = GetListWindowCurrentItemRef(GetListWindow());
+        ui->Enable(current && *current);
+    });
 }
 
 bool CRelatedEntriesView::OnCommand(WPARAM wParam, LPARAM lParam)

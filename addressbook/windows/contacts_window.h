@@ -113,6 +113,7 @@ class CRelatedEntriesDoc : public CContactDoc {
 };
 
 inline constexpr int kCommandRelatedEntryProperties = 10409;
+inline constexpr int kCommandOutputEntries = 10177;
 // The Contacts window's combine of the marked contacts into the current one; the
 // Related Entries window does not serve it.
 inline constexpr int kCommandCombineContacts = 10307;

@@ -43,6 +43,10 @@ bool BringEntryUpInAddressBook(const EntryKey& entry);
 // handler.
 void InstallEntryDropHandler();
 
+// The entry lists' event (command 10177, File > Output Entries) that transfers
+// their marked entries.
+inline constexpr int kEntryTransferEvent = 0x1000;
+
 // What the list's transfer event does: the transfer of the marked entries to
 // another folder, filled by data exchange. Null: the event does nothing.
 using AddressBookTransferHandler = void (*)(int code, HWND list, ItemNode* row, std::intptr_t arg1,

@@ -89,6 +89,10 @@ const Case kCases[] = {
     {"10177 without a window", 10177, [](CommandState& s) { s.activeView = false; }, false, R::kNoActiveWindow},
     {"10177 output restricted", 10177, [](CommandState& s) { s.outputRestricted = true; }, false,
      R::kOutputRestricted},
+    {"links without a linked document", 10317, [](CommandState& s) { s.linkedDocumentOpen = false; }, false,
+     R::kNoLinkedDocument},
+    {"links with a linked document open", 10317, [](CommandState& s) { s.linkedDocumentOpen = true; }, true,
+     R::kNone},
     {"export from the Address Book", 10043, [](CommandState&) {}, true, R::kNone},
     {"export output restricted", 10043, [](CommandState& s) { s.outputRestricted = true; }, false,
      R::kOutputRestricted},
@@ -113,8 +117,10 @@ const Case kCases[] = {
     {"Hotlist in split mode without Address Book", 10243,
      [](CommandState& s) { s.splitMode = true; s.canOpenAddressBook = false; }, false, R::kAddressBookClosed},
     {"Hotlist in separate windows", 10243, [](CommandState& s) { s.canOpenAddressBook = false; }, true, R::kNone},
+    // Regression: the reason said that the Address Book could not be opened, though
+    // it could, and opening it is what the window needs.
     {"Contacts need an open entry list", 10239, [](CommandState& s) { s.entryListOpen = false; }, false,
-     R::kAddressBookClosed},
+     R::kNoEntryList},
     {"Contacts in split mode", 10239,
      [](CommandState& s) { s.entryListOpen = false; s.splitMode = true; }, true, R::kNone},
     {"Notes window needs word 4 view", 10241, [](CommandState& s) { s.rights[3] = 0xE; }, false, R::kNoRight},

@@ -6,6 +6,7 @@
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/address_book_window.h"
+#include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/related_entries.h"
 #include "core/programs.h"
 #include "core/text_store.h"
@@ -15,10 +16,14 @@
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/window_messages.h"
 #include "shell/command_owners.h"
 #include "shell/command_permission.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -26,6 +31,7 @@
 namespace {
 
 constexpr UINT kKeepMarkedOnly = 10119;
+constexpr UINT kOutputEntries = 10177;
 constexpr UINT kGlobalEdit = 10301;
 constexpr UINT kRelateEntries = 10426;
 constexpr UINT kDialEntry = 10335;
@@ -104,6 +110,73 @@ TEST_F(CommandRoutingTest, KeepMarkedOnlyKeepsTheAddressBookListWhenChosenInOppo
   Command(HWND(frame_), kKeepMarkedOnly);
   Pump();
   EXPECT_EQ(BookRows().size(), 1u);
+}
+
+// Fault guarded: the marks of the Calendar's monthly view, which has no rows,
+// counted as run whenever the Address Book was open (its list was taken for the
+// month view's), though nothing ran them there.
+TEST_F(CommandRoutingTest, TheMarksOfTheMonthViewLeaveTheAddressBookAlone) {
+  frame_->OpenCalendarWindow();
+  Pump();
+  Command(GetActiveView(), kMonthlyView);
+  Pump();
+  ASSERT_TRUE(CurrentCommandState().calendarNoList);
+  const auto marked = [] {
+    size_t n = 0;
+    for (ItemNode* row : BookRows()) n += (row->flags & kItemMarked) ? 1 : 0;
+    return n;
+  };
+  const struct {
+    UINT command;
+    const char* name;
+  } kMarks[] = {{10080, "Mark All"}, {10081, "Invert Marks"}, {10083, "Mark"}};
+  for (const auto& mark : kMarks) {
+    Command(HWND(frame_), mark.command);
+    Pump();
+    EXPECT_EQ(marked(), 0u) << mark.name;
+    EXPECT_FALSE(CMainFrame::HasCommandHandler(mark.command)) << mark.name;
+  }
+  Command(GetActiveView(), kDailyView);
+  Pump();
+}
+
+// Fault guarded: File > Output Entries stood greyed in the Contacts window and
+// nothing ran it there; it transfers the marked rows' entries as the Address
+// Book's does.
+TEST_F(CommandRoutingTest, OutputEntriesInContactsTransfersTheMarkedRows) {
+  static HWND transferred;
+  transferred = HWND();
+  const AddressBookTransferHandler previous = GetAddressBookTransferHandler();
+  SetAddressBookTransferHandler([](int, HWND list, ItemNode*, std::intptr_t, std::intptr_t) { transferred = list; });
+  MarkBookRows({0});
+  SendMessage(GetWindowTableSlot(kKindAddressBook), WM_LIST_EVENT, 0, 0);
+  frame_->OpenContactsWindow();
+  const HWND contacts = GetKindListWindow(kKindContacts);
+  ASSERT_TRUE(contacts);
+  const auto firstRow = [contacts]() -> ItemNode* {
+    const ListWindowData* data = GetListWindowData(contacts);
+    return data ? data->list.head : nullptr;
+  };
+  for (int pass = 0; pass < 200 && !firstRow(); ++pass) {
+    Pump();
+    app_->OnIdle(0);
+    app_->OnIdle(1);
+  }
+  ASSERT_NE(firstRow(), nullptr);
+  ASSERT_EQ(CurrentCommandState().activeWindowKind, kKindContacts);
+  firstRow()->flags |= kItemMarked;
+  QAction* output = nullptr;
+  for (QAction* top : frame_->menuBar()->actions())
+    if (QMenu* popup = top->menu()) {
+      emit popup->aboutToShow();
+      if (QAction* found = FindMenuCommand(popup, kOutputEntries)) output = found;
+    }
+  ASSERT_NE(output, nullptr) << "File > Output Entries";
+  EXPECT_TRUE(output->isEnabled());
+  Command(HWND(frame_), kOutputEntries);
+  Pump();
+  SetAddressBookTransferHandler(previous);
+  EXPECT_EQ(transferred, contacts);
 }
 
 // Fault guarded: Global Edit from the Contacts or Related Entries window went to

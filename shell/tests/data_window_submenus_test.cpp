@@ -4,30 +4,46 @@
 
 #include "shell/data_window_submenus.h"
 
+#include "addressbook/search/document_search.h"
+#include "addressbook/windows/address_book_list.h"
+#include "addressbook/windows/list_popup_menu.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
+#include "data/id_counter.h"
 #include "framework/item_list.h"
 #include "framework/window_table.h"
+#include "mail/mail_accounts.h"
+#include "mail/mail_layer.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/resources/accelerator_table.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
+#include "preferences/preference_sheets.h"
+#include "shell/frame_handlers.h"
 #include "shell/frame_menu.h"
 #include "shell/help_service.h"
 #include "shell/menu_model.h"
 #include "shell/menu_prompts.h"
+#include "shell/open_list_choice_dialog.h"
 #include "shell/tests/shell_fixture.h"
+#include "tasks/documents_window.h"
+#include "tasks/hotlist_range.h"
+#include "tasks/hotlist_window.h"
+#include "tasks/tests/task_test_records.h"
 #include "shell/frame_toolbars.h"
 #include "toolbars/crv_tool_bar.h"
+#include "toolbars/format_bar.h"
 #include "toolbars/frame_bars.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -252,6 +268,14 @@ TEST_F(DataWindowSubmenus, EditPopupOfTheAddressBook) {
          s.rights[0] = 0x1;
        },
        {10025}, {10142, 10301, 10309, 10319}, {}},
+      // The Calendar's monthly views have no rows: nothing to mark there.
+      {"Calendar's monthly view",
+       [](CommandState& s, SubmenuFacts& f) {
+         s.activeWindowKind = kKindCalendar;
+         s.calendarNoList = true;
+         f.list = SubmenuListFacts{};
+       },
+       {10024}, {}, {10080, 10081, 10082, 10083}},
   };
   for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kEdit, c);
 }
@@ -679,6 +703,31 @@ TEST_F(DataWindowSubmenus, FilePopupGetsThePrintEntriesAndTheOutputItem) {
     EXPECT_EQ(FindMenuCommand(popup.get(), 10043)->isEnabled(), c.exportEnabled) << c.name;
     EXPECT_EQ(Label(popup.get(), 10177), c.outputLabel) << c.name;
   }
+  // Fault guarded: a File pop-up first opened on an empty list kept saying "the
+  // list is empty" for its greyed output item once the list had rows.
+  {
+    const auto popup = FilePopup();
+    SubmenuFacts facts = AddressBookFacts();
+    ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), facts);
+    EXPECT_EQ(ShapingReason(popup.get(), 10177), 36952) << "the empty list";
+    CompanyRowCurrent(facts);
+    facts.list.options &= ~0x1000u;
+    ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), facts);
+    EXPECT_FALSE(FindMenuCommand(popup.get(), 10177)->isEnabled());
+    EXPECT_NE(ShapingReason(popup.get(), 10177), 36952) << "a list with rows is not empty";
+  }
+  // A window that puts nothing out does not offer the item, neither alone nor in
+  // the output pop-up.
+  SubmenuFacts nothingOut = AddressBookFacts();
+  CompanyRowCurrent(nothingOut);
+  nothingOut.outputRuns = false;
+  for (const std::vector<uint32_t>& items : {std::vector<uint32_t>{10022, 10177, 10016},
+                                             std::vector<uint32_t>{10022, 10178, 10016}}) {
+    const auto popup = FilePopup(items);
+    ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), nothingOut);
+    EXPECT_EQ(FindMenuCommand(popup.get(), 10177), nullptr) << Layout(popup.get());
+    EXPECT_NE(FindMenuCommand(popup.get(), 10016), nullptr) << Layout(popup.get());
+  }
 }
 
 TEST_F(DataWindowSubmenus, FilePopupPlacesThePrintEntriesWhereThereIsNoPrintItem) {
@@ -839,13 +888,6 @@ bool SaysNotBuilt(const std::string& text) {
   return false;
 }
 
-// Commands that some windows still offer without running them: Output Entries
-// (10177) outside the windows that output, the Documents search filter (10304),
-// Links and Update Document (10317), Related Entry Properties from the menu (10409)
-// and the two bar buttons 32810 and 32811. Each is to go from here once it runs or
-// is no longer offered; the guard fails on any other.
-const std::set<uint32_t> kOutstandingCommands = {10177, 10304, 10317, 10409, 32810, 32811};
-
 // The items of a shown pop-up and its pop-ups that fail the user: grayed without
 // a reason, grayed because nothing runs them in this window, or saying that a part
 // of the program is not built.
@@ -859,7 +901,7 @@ void CollectUnexplained(const MenuModel& model, QMenu* popup, const std::string&
       continue;
     }
     const uint32_t command = CommandOfAction(action);
-    if (command == 0 || kOutstandingCommands.count(command)) continue;
+    if (command == 0) continue;
     const std::string why = action->isEnabled() ? std::string() : GrayedItemReason(model, action);
     if (!action->isEnabled() && why.empty()) *silent += "\n  " + label + " (" + std::to_string(command) + ")";
     if (!CMainFrame::HasCommandHandler(command) || SaysNotBuilt(why))
@@ -884,6 +926,19 @@ const struct DataWindowOpener {
                     {kKindEmail, &CMainFrame::OpenEmailWindow},
                     {kKindOpportunities, &CMainFrame::OpenOpportunitiesWindow}};
 
+// The enabled items of a list's right-button menu that nothing runs in the
+// window it is shown in.
+void CollectUnrunPopupItems(const std::vector<PopupEntry>& items, const std::string& path, std::string* unhandled) {
+  for (const PopupEntry& item : items) {
+    if (!item.children.empty()) {
+      CollectUnrunPopupItems(item.children, path + " > " + item.text, unhandled);
+      continue;
+    }
+    if (item.command != 0 && item.enabled && !CMainFrame::HasCommandHandler(static_cast<UINT>(item.command)))
+      *unhandled += "\n  " + path + " > " + item.text + " (" + std::to_string(item.command) + ")";
+  }
+}
+
 // The items and buttons of the active window that fail the user (see
 // CollectUnexplained), one line each.
 std::string UnexplainedItemsAndButtons(CMainFrame& frame, std::string* silent) {
@@ -897,40 +952,191 @@ std::string UnexplainedItemsAndButtons(CMainFrame& frame, std::string* silent) {
     CollectUnexplained(model, popup, QStringToAnsi(top->text()), silent, &unhandled);
     popup->hide();
   }
+  // The active list's right-button menu offers only what runs there.
+  const CommandState state = CurrentCommandState();
+  if (const HWND list = state.calendarNoList ? HWND() : GetKindListWindow(state.activeWindowKind)) {
+    ItemNode** current = GetListWindowCurrentItemRef(list);
+    CollectUnrunPopupItems(BuildListPopupItems(ReadListPopupFacts(list, current ? *current : nullptr)),
+                           "right-button menu", &unhandled);
+  }
   // Every button of every bar runs its command in this window, or is grayed by
-  // the handler that would run it.
+  // the handler that would run it. A place a box covers (the Formatting bar's
+  // face and size) is no button: its box works on the window's list itself, and
+  // is there to use.
   if (FrameBars* bars = FrameBarsOf(frame))
     for (CCrvToolBar* bar : bars->AllBars())
-      for (int i = 0; bar && i < bar->GetButtonCount(); ++i)
-        if (const UINT command = bar->GetItemID(i);
-            command != 0 && !kOutstandingCommands.count(command) && !CMainFrame::HasCommandHandler(command))
-          unhandled += "\n  bar " + std::to_string(bar->BarId()) + " button " + std::to_string(command);
+      for (int i = 0; bar && i < bar->GetButtonCount(); ++i) {
+        const UINT command = bar->GetItemID(i);
+        const std::string where = "\n  bar " + std::to_string(bar->BarId()) + " button " + std::to_string(command);
+        if (command == 0) continue;
+        if (!bar->GetButtonAction(i)->isVisible()) {
+          FormatBar* format = bars->FormattingBar();
+          QComboBox* box = !format                   ? nullptr
+                           : command == kFaceComboId ? format->FaceCombo()
+                           : command == kSizeComboId ? format->SizeCombo()
+                                                     : nullptr;
+          if (bar != format || !box || !box->isEnabled()) unhandled += where + " (hidden, no box to use)";
+        } else if (!CMainFrame::HasCommandHandler(command)) {
+          unhandled += where;
+        }
+      }
   return unhandled;
 }
 
-// Every item of the data-window menu and every button, in every data window
-// opened beside the Address Book, either runs there or says why it is grayed, for a reason that
+// The arrangements the data windows are opened in: beside the Address Book, each
+// alone (no Address Book view open), and as panes of the split window with the
+// Address Book or the Hotlist on top; Contacts and Related Entries as tabs of one
+// window and the Journal and Income/Expense as tabs of the Personal window, or
+// each in a frame of its own.
+struct WindowArrangement {
+  const char* name;
+  bool split;
+  // What stays open while each window is opened: the Address Book, the Hotlist
+  // (in the split window: on top), or nothing.
+  int beside;
+  bool tabWindows = true;
+};
+constexpr int kNothingBeside = -1;
+constexpr WindowArrangement kArrangements[] = {
+    {"beside the Address Book", false, kKindAddressBook},
+    {"alone", false, kNothingBeside},
+    {"in the split window under the Address Book", true, kKindAddressBook},
+    {"in the split window under the Hotlist", true, kKindHotlist},
+    {"beside the Address Book, each in its own frame", false, kKindAddressBook, false},
+    {"in the split window, each in its own frame", true, kKindAddressBook, false},
+};
+
+// Every item of the data-window menu and every button, in every data window and
+// every arrangement, either runs there or says why it is grayed, for a reason that
 // holds: nothing is grayed because nothing runs it, and nothing says a part of the
 // program is not built.
-TEST_F(DataWindowMenuKeys, EveryItemOfEveryDataWindowRunsOrSaysWhy) {
-  CMainFrame* frame = StartWithAddressBook();
-  ASSERT_NE(frame, nullptr) << BoxTexts();
-  const auto check = [frame](const std::string& where) {
-    std::string silent;
-    const std::string unhandled = UnexplainedItemsAndButtons(*frame, &silent);
-    EXPECT_EQ(silent, "") << where << ": grayed without a reason";
-    EXPECT_EQ(unhandled, "") << where << ": nothing runs these";
-  };
-  for (const bool addressBookOpen : {true}) {
-    for (const auto& window : kDataWindows) {
-      (frame->*window.open)();
+class EveryItemRunsOrSaysWhy : public DataWindowMenuKeys {
+ protected:
+  void TearDown() override {
+    if (mailStarted_) MailLayer::Instance().StopMailSystem();
+    DataWindowMenuKeys::TearDown();
+  }
+
+  // A mail account, so that the E-mail window opens as well.
+  void StartMail() {
+    ASSERT_TRUE(mail_.isValid());
+    for (const char* sub : {"new", "cur", "tmp"}) QDir(mail_.path()).mkpath(sub);
+    MailAccount account;
+    account.name = "local";
+    account.kind = MailAccountKind::kMaildir;
+    account.address = "tom@example.com";
+    account.maildir = mail_.path().toStdString();
+    MailLayer::Instance().StartWithAccount(account);
+    mailStarted_ = true;
+  }
+
+  // Idle passes, so that the lists load what the folder holds.
+  void Settle() {
+    for (int pass = 0; pass < 30; ++pass) {
       Pump();
-      // The E-mail window opens only once the user has a mail account.
-      if (window.kind == kKindEmail && CurrentCommandState().activeWindowKind != kKindEmail) continue;
-      ASSERT_EQ(CurrentCommandState().activeWindowKind, window.kind) << BoxTexts();
-      check("kind " + std::to_string(window.kind) + (addressBookOpen ? "" : " alone"));
+      app_->OnIdle(0);
+      app_->OnIdle(1);
     }
   }
+
+  void CheckEveryWindowInEveryArrangement(CMainFrame* frame) {
+    const auto check = [frame](const std::string& where) {
+      std::string silent;
+      const std::string unhandled = UnexplainedItemsAndButtons(*frame, &silent);
+      EXPECT_EQ(silent, "") << where << ": grayed without a reason";
+      EXPECT_EQ(unhandled, "") << where << ": nothing runs these";
+    };
+    for (const WindowArrangement& arrangement : kArrangements) {
+      frame->CloseAllDataWindows(0);
+      Pump();
+      app_->SetSplitterMode(arrangement.split ? 1 : 0);
+      app_->SetTabWindowMode(arrangement.tabWindows ? 1 : 0);
+      app_->SetPersonalWindowMode(arrangement.tabWindows ? 1 : 0);
+      for (const auto& window : kDataWindows) {
+        // The Address Book opened in the split window takes the Hotlist's place on top.
+        if (arrangement.beside == kKindHotlist && window.kind == kKindAddressBook) continue;
+        frame->CloseAllDataWindows(0);
+        Pump();
+        if (arrangement.beside == kKindAddressBook) frame->OpenAddressBookWindow();
+        if (arrangement.beside == kKindHotlist) frame->OpenHotlistWindow();
+        Settle();
+        // A window that follows the current entry asks first for a list to follow
+        // (dialog 202): alone, it follows the Hotlist, so that no Address Book view
+        // is open.
+        QTimer answer;
+        bool asked = false;
+        QObject::connect(&answer, &QTimer::timeout, [&asked] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<OpenListChoiceDialog*>(w); dialog && dialog->isVisible()) {
+              asked = true;
+              CheckDlgButton(dialog->GetSafeHwnd(), 1094, 0);
+              CheckDlgButton(dialog->GetSafeHwnd(), 1095, BST_CHECKED);
+              dialog->OnOK();
+            }
+        });
+        answer.start(0);
+        (frame->*window.open)();
+        answer.stop();
+        Settle();
+        const bool follows = window.kind == kKindContacts || window.kind == kKindUserFields ||
+                             window.kind == kKindNotes || window.kind == kKindDocuments ||
+                             window.kind == kKindRelatedEntries;
+        EXPECT_EQ(asked, follows && arrangement.beside == kNothingBeside) << window.kind << " " << arrangement.name;
+        const std::string where = "kind " + std::to_string(window.kind) + " " + arrangement.name;
+        ASSERT_EQ(CurrentCommandState().activeWindowKind, window.kind) << where << "\n" << BoxTexts();
+        check(where);
+      }
+    }
+    EXPECT_EQ(BoxTexts(), "") << "no message box comes up while the windows open";
+  }
+
+  QTemporaryDir mail_;
+  bool mailStarted_ = false;
+};
+
+TEST_F(EveryItemRunsOrSaysWhy, InANewFolder) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  StartMail();
+  CheckEveryWindowInEveryArrangement(frame);
+}
+
+// Fault guarded: the E-mail list's right-button Preferences did nothing; it opens
+// the Preferences on their E-mail page, as the Calendar's opens its own page.
+TEST_F(EveryItemRunsOrSaysWhy, TheEmailListsPreferencesOpenTheEmailPage) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  StartMail();
+  frame->OpenEmailWindow();
+  Pump();
+  ASSERT_EQ(CurrentCommandState().activeWindowKind, kKindEmail);
+  std::vector<int> pages;
+  const auto previous = GetFrameSheets().preferences;
+  GetFrameSheets().preferences = [&pages](int page) {
+    pages.push_back(page);
+    return false;
+  };
+  SendMessage(HWND(frame), WM_COMMAND, 10405, 0);
+  Pump();
+  GetFrameSheets().preferences = previous;
+  EXPECT_EQ(pages, std::vector<int>{static_cast<int>(PrefPage::kEmail)});
+}
+
+// With rows in the lists and an entry chosen, what an empty folder greys for want
+// of rows is offered, or greyed for a reason that holds.
+TEST_F(EveryItemRunsOrSaysWhy, InAFolderWithEntries) {
+  const std::string folder = FilledFolder("filled", 12, 5, 1, 1);
+  ASSERT_FALSE(folder.empty());
+  CMainFrame* frame = Start("/P:" + folder);
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  app_->SetSplitterMode(0);
+  frame->CloseAllDataWindows(0);
+  frame->OpenAddressBookWindow();
+  Settle();
+  const ListWindowData* book = GetListWindowData(GetKindListWindow(kKindAddressBook));
+  ASSERT_TRUE(book && book->list.head && book->current) << "the Address Book lists the entries, one chosen";
+  StartMail();
+  CheckEveryWindowInEveryArrangement(frame);
 }
 
 // The words of a label or prompt that say what the item does, each cut to its
@@ -1122,6 +1328,75 @@ TEST_F(DataWindowMenuKeys, ACommandCountsAsRunWhenTheActiveViewRunsIt) {
     Pump();
     EXPECT_EQ(CMainFrame::HasCommandHandler(c.command), c.runs) << c.command;
   }
+}
+
+// Fault guarded: View > Document Search On stayed greyed, "no filter is set",
+// after a document search had set one; the item follows the search's filter as
+// the Notes window's does the note search's.
+TEST_F(DataWindowMenuKeys, TheDocumentsFilterSwitchFollowsTheDocumentSearch) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  AddressBookSearchDialogs& dialogs = GetAddressBookSearchDialogs();
+  const auto previous = dialogs.documents;
+  dialogs.documents = [](HWND, DocumentSearchCriteria& criteria) {
+    criteria.allDates = 1;
+    return 1;
+  };
+  SendMessage(HWND(frame), WM_COMMAND, kCommandSearchDocuments, 0);
+  Pump();
+  dialogs.documents = previous;
+  ASSERT_TRUE(IsDocumentSearchActive());
+  frame->OpenDocumentsWindow();
+  Pump();
+  ASSERT_EQ(CurrentCommandState().activeWindowKind, kKindDocuments);
+  const auto filterItem = [frame]() -> QAction* {
+    for (QAction* top : frame->menuBar()->actions())
+      if (top->menu()) {
+        emit top->menu()->aboutToShow();
+        if (QAction* found = FindCommandAction(top->menu(), kCommandToggleDocumentSearch)) return found;
+      }
+    return nullptr;
+  };
+  for (const int label : {2669, 2670}) {
+    QAction* item = filterItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled()) << GetText(label);
+    EXPECT_EQ(QStringToAnsi(item->text()), GetText(label));
+    SendMessage(HWND(frame), WM_COMMAND, kCommandToggleDocumentSearch, 0);
+    Pump();
+  }
+  FreeDocumentSearchFilter();
+}
+
+// Fault guarded: File > Output Tasks stayed greyed in a Hotlist with tasks,
+// though the Hotlist puts its tasks out, and so did the right-click Output menu.
+TEST_F(DataWindowMenuKeys, TheHotlistOffersToPutOutItsTasks) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->OpenHotlistWindow();
+  Pump();
+  ASSERT_EQ(CurrentCommandState().activeWindowKind, kKindHotlist);
+  tasks_test::InsertTestTask(CurrentUserId, "Call back", GetTodayDate());
+  SendMessage(GetActiveView(), WM_COMMAND, kRefreshHotlistCommand, 0);
+  const auto rows = [] {
+    const ListWindowData* data = GetListWindowData(GetKindListWindow(kKindHotlist));
+    return data && data->list.head;
+  };
+  for (int pass = 0; pass < 200 && !rows(); ++pass) {
+    Pump();
+    app_->OnIdle(0);
+    app_->OnIdle(1);
+  }
+  ASSERT_TRUE(rows());
+  QAction* output = nullptr;
+  for (QAction* top : frame->menuBar()->actions())
+    if (top->menu()) {
+      emit top->menu()->aboutToShow();
+      if (QAction* found = FindCommandAction(top->menu(), 10177)) output = found;
+    }
+  ASSERT_NE(output, nullptr);
+  EXPECT_TRUE(output->isEnabled());
+  EXPECT_TRUE(CMainFrame::HasCommandHandler(10177));
 }
 
 // A label as a help text names it: without its letter mark, keys and dots.
