@@ -38,41 +38,8 @@ namespace {
 constexpr UINT kViewInAddressBook = 33378;
 constexpr int kNoEntryChosenReason = 36953;
 
-class CalendarEntryTest : public FolderShellFixture {
+class CalendarEntryTest : public AddressBookShellFixture {
  protected:
-  void SetUp() override {
-    FolderShellFixture::SetUp();
-    if (HasFatalFailure()) return;
-    const std::string folder = FilledFolder("filled", 12, 5, 0, 0);
-    ASSERT_FALSE(folder.empty());
-    frame_ = Start("/P:" + folder);
-    ASSERT_NE(frame_, nullptr) << BoxTexts();
-    app_->SetSplitterMode(0);
-    frame_->CloseAllDataWindows(0);
-    Pump();
-    frame_->OpenAddressBookWindow();
-    // The Address Book fills its list in idle time.
-    for (int pass = 0, rows = -1; pass < 200; ++pass) {
-      Pump();
-      app_->OnIdle(0);
-      app_->OnIdle(1);
-      const int now = static_cast<int>(BookRows().size());
-      if (now > 0 && now == rows) break;
-      rows = now;
-    }
-    ASSERT_GE(BookRows().size(), 4u);
-  }
-
-  static std::vector<ItemNode*> BookRows() {
-    std::vector<ItemNode*> rows;
-    HWND list = GetKindListWindow(kKindAddressBook);
-    if (list && PushItemList()) {
-      if (LoadListWindowList(list))
-        for (ItemNode* n = GetFirstItem(); n; n = n->next) rows.push_back(n);
-      PopItemList();
-    }
-    return rows;
-  }
   static std::string BookRowId() {
     EntryListWindow* book = GetAddressBookListWindow();
     ItemNode* row = book ? book->CurrentRow() : nullptr;
@@ -103,8 +70,6 @@ class CalendarEntryTest : public FolderShellFixture {
     }
     return nullptr;
   }
-
-  CMainFrame* frame_ = nullptr;
 };
 
 // Fault guarded: the Calendar never offered Search > View <name> in Address

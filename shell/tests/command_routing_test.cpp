@@ -42,43 +42,8 @@ constexpr UINT kDailyView = 33149;
 // The words of the box that says the folder has no Web Page field.
 constexpr const char* kNoWebPageFieldWords = "Web Page system user-defined field";
 
-class CommandRoutingTest : public FolderShellFixture {
+class CommandRoutingTest : public AddressBookShellFixture {
  protected:
-  void SetUp() override {
-    FolderShellFixture::SetUp();
-    if (HasFatalFailure()) return;
-    const std::string folder = FilledFolder("filled", 12, 5, 0, 0);
-    ASSERT_FALSE(folder.empty());
-    frame_ = Start("/P:" + folder);
-    ASSERT_NE(frame_, nullptr) << BoxTexts();
-    app_->SetSplitterMode(0);
-    frame_->CloseAllDataWindows(0);
-    Pump();
-    frame_->OpenAddressBookWindow();
-    // The Address Book fills its list in idle time.
-    for (int pass = 0, rows = -1; pass < 200; ++pass) {
-      Pump();
-      app_->OnIdle(0);
-      app_->OnIdle(1);
-      const int now = static_cast<int>(BookRows().size());
-      if (now > 0 && now == rows) break;
-      rows = now;
-    }
-    ASSERT_GE(BookRows().size(), 4u);
-  }
-
-  // The Address Book list's rows, in order.
-  static std::vector<ItemNode*> BookRows() {
-    std::vector<ItemNode*> rows;
-    HWND list = GetKindListWindow(kKindAddressBook);
-    if (list && PushItemList()) {
-      if (LoadListWindowList(list))
-        for (ItemNode* n = GetFirstItem(); n; n = n->next) rows.push_back(n);
-      PopItemList();
-    }
-    return rows;
-  }
-
   // Marks the rows at those places and makes the first of them current.
   static void MarkBookRows(std::initializer_list<size_t> places) {
     const std::vector<ItemNode*> rows = BookRows();
@@ -87,8 +52,6 @@ class CommandRoutingTest : public FolderShellFixture {
   }
 
   static void Command(HWND to, UINT command) { SendMessage(to, WM_COMMAND, command, 0); }
-
-  CMainFrame* frame_ = nullptr;
 };
 
 // Fault guarded: Opportunities > Edit > Keep Marked Only emptied the Address

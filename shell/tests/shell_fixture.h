@@ -7,6 +7,9 @@
 #include "core/file_paths.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "shell/main_app.h"
@@ -128,4 +131,46 @@ class FolderShellFixture : public ShellFixture {
 
   QTemporaryDir folders_;
   QString workingDirectory_;
+};
+
+// The program started on a folder of twelve generated entries with only the
+// Address Book open, its list read to the end.
+class AddressBookShellFixture : public FolderShellFixture {
+ protected:
+  void SetUp() override {
+    FolderShellFixture::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string folder = FilledFolder("filled", 12, 5, 0, 0);
+    ASSERT_FALSE(folder.empty());
+    frame_ = Start("/P:" + folder);
+    ASSERT_NE(frame_, nullptr) << BoxTexts();
+    app_->SetSplitterMode(0);
+    frame_->CloseAllDataWindows(0);
+    Pump();
+    frame_->OpenAddressBookWindow();
+    // The Address Book fills its list in idle time.
+    for (int pass = 0, rows = -1; pass < 200; ++pass) {
+      Pump();
+      app_->OnIdle(0);
+      app_->OnIdle(1);
+      const int now = static_cast<int>(BookRows().size());
+      if (now > 0 && now == rows) break;
+      rows = now;
+    }
+    ASSERT_GE(BookRows().size(), 4u);
+  }
+
+  // The Address Book list's rows, in order.
+  static std::vector<ItemNode*> BookRows() {
+    std::vector<ItemNode*> rows;
+    HWND list = GetKindListWindow(kKindAddressBook);
+    if (list && PushItemList()) {
+      if (LoadListWindowList(list))
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) rows.push_back(n);
+      PopItemList();
+    }
+    return rows;
+  }
+
+  CMainFrame* frame_ = nullptr;
 };
