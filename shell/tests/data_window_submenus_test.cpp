@@ -1020,13 +1020,7 @@ class EveryItemRunsOrSaysWhy : public DataWindowMenuKeys {
   // A mail account, so that the E-mail window opens as well.
   void StartMail() {
     ASSERT_TRUE(mail_.isValid());
-    for (const char* sub : {"new", "cur", "tmp"}) QDir(mail_.path()).mkpath(sub);
-    MailAccount account;
-    account.name = "local";
-    account.kind = MailAccountKind::kMaildir;
-    account.address = "tom@example.com";
-    account.maildir = mail_.path().toStdString();
-    MailLayer::Instance().StartWithAccount(account);
+    StartLocalMailAccount(mail_.path());
     mailStarted_ = true;
   }
 

@@ -45,7 +45,6 @@ class EmailEntriesTest : public FolderShellFixture {
     FolderShellFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(mail_.isValid());
-    for (const char* sub : {"new", "cur", "tmp"}) QDir(mail_.path()).mkpath(sub);
     const std::string folder = FilledFolder("filled", 12, 5, 0, 0);
     ASSERT_FALSE(folder.empty());
     frame_ = Start("/P:" + folder);
@@ -63,12 +62,7 @@ class EmailEntriesTest : public FolderShellFixture {
       rows = now;
     }
     ASSERT_NE(BookRow(), nullptr);
-    MailAccount account;
-    account.name = "local";
-    account.kind = MailAccountKind::kMaildir;
-    account.address = "tom@example.com";
-    account.maildir = mail_.path().toStdString();
-    MailLayer::Instance().StartWithAccount(account);
+    StartLocalMailAccount(mail_.path());
     char name[64] = {};
     field_ = GetEmailFieldNumber(name);
     ASSERT_NE(field_, 0) << "the program makes the e-mail field";

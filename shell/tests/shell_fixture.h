@@ -10,6 +10,8 @@
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
+#include "mail/mail_accounts.h"
+#include "mail/mail_layer.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "shell/main_app.h"
@@ -92,6 +94,18 @@ class ShellFixture : public ::testing::Test {
  private:
   MessageBoxAnswerSink previousSink_;
 };
+
+// Starts the mail system with one local account, tom@example.com, whose messages
+// are the maildir's (its new, cur and tmp folders are made).
+inline void StartLocalMailAccount(const QString& maildir) {
+  for (const char* sub : {"new", "cur", "tmp"}) QDir(maildir).mkpath(sub);
+  MailAccount account;
+  account.name = "local";
+  account.kind = MailAccountKind::kMaildir;
+  account.address = "tom@example.com";
+  account.maildir = maildir.toStdString();
+  MailLayer::Instance().StartWithAccount(account);
+}
 
 // A start on folders of the test's own: opening a folder makes it the current
 // directory, which goes back with the test.
