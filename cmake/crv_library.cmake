@@ -66,10 +66,14 @@ endfunction()
 option(CRV_TEST_EACH_IN_OWN_PROCESS "Run every test in a process of its own" OFF)
 
 function(crv_register_tests target test_sources)
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(CRV_SANITIZE)
+    list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_suppressions.txt")
+  endif()
   if(CRV_TEST_EACH_IN_OWN_PROCESS)
     gtest_discover_tests(${target}_tests
       TEST_PREFIX "${target}."
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      PROPERTIES ENVIRONMENT "${environment}"
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60)
     return()
@@ -83,7 +87,7 @@ function(crv_register_tests target test_sources)
   foreach(shard RANGE ${last})
     add_test(NAME ${target}.part${shard} COMMAND ${target}_tests)
     set_tests_properties(${target}.part${shard} PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+      "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
 
