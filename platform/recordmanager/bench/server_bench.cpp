@@ -40,8 +40,8 @@ namespace fs = std::filesystem;
 using namespace bench;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kInserts = 20000;
-constexpr int kInsertTurns = 5;
+constexpr int kInserts = 10000;
+constexpr int kInsertTurns = 13;  // the first a warm-up
 
 int recordCount = 100000;
 fs::path workDir;
@@ -50,6 +50,7 @@ std::vector<std::string> records;
 PGconn* raw = nullptr;
 
 void Note(const std::string& name, double seconds) {
+  if (name.empty()) return;  // a warm-up run
   auto found = best.find(name);
   if (found == best.end() || seconds < found->second) best[name] = seconds;
 }
@@ -278,15 +279,19 @@ void RawListAll(benchmark::State& state) {
   });
 }
 
-// 20,000 inserts into a new file, `perGroup` to a group (one server transaction
+// 10,000 inserts into a new file, `perGroup` to a group (one server transaction
 // each, as a restore or a transfer writes), or each on its own (0). Each run
 // writes a file of its own; once timed, its records go (a file made again
 // empty, a table dropped), so that the turns do not fill the server's disk.
+// Each side's first run warms the server up for it and is not counted: the
+// first of a side was up to a fifth slower or quicker than the rest.
 std::map<std::string, int> runs;
+
+std::string Counted(const std::string& name) { return runs[name]++ ? name : std::string(); }
 
 void EngineInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
   std::string path;
-  Time(state, figure + ".engine", [&] {
+  Time(state, Counted(figure + ".engine"), [&] {
     path = (workDir / (figure + std::to_string(runs[figure]++) + ".CRV")).string();
     EngineFile file;
     file.Open(path, true);
@@ -311,7 +316,7 @@ void EngineInsertRun(benchmark::State& state, const std::string& figure, int per
 
 void RawInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
   std::string name;
-  Time(state, figure + ".raw", [&] {
+  Time(state, Counted(figure + ".raw"), [&] {
     name = figure + std::to_string(runs[figure]++);
     CreateRawTable(name);
     for (int i = 0; i < kInserts; ++i) {

@@ -168,6 +168,10 @@ int InsertKeySegments(ServerSession& s, int32_t id, const KeyDef& key) {
 }
 
 // The folder's catalog, made with its schema by the first create.
+//
+// record_count keeps the value a file was made with: the count is taken from
+// the records themselves (RecordCount). The column stays so that every
+// folder's catalog has one shape.
 int EnsureCatalog(ServerSession& s) {
   const std::string& schema = s.schema();
   for (const std::string& sql : {
@@ -1030,22 +1034,20 @@ const std::string& ServerFile::InsertSql(bool plain) {
   // The position comes from the file's sequence, named by its oid: no name is
   // looked up for each record.
   const std::string sequence = "$" + std::to_string(4 + definition_.keys.size());
-  sql = "WITH ins AS (INSERT INTO " + Table() + "(pos, chg, len, data" + KeyColumnsList(definition_.keys) +
+  sql = "INSERT INTO " + Table() + "(pos, chg, len, data" + KeyColumnsList(definition_.keys) +
         ") VALUES (coalesce($1, nextval(" + sequence + "::oid::regclass)), 1, $2, $3";
   for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", $" + std::to_string(4 + i);
+  sql += ")";
   if (grouped_) {
-    // Inside a group the record count changes with the group's end
-    // (groupCounts), and its notification, which the server sends with the
-    // commit anyway, goes once for the group (groupChanged). A plain insert
-    // there answers a key in use with no row rather than an error (which would
-    // end the group's transaction), so that it needs no savepoint.
-    sql += std::string(plain ? ") ON CONFLICT DO NOTHING" : ")") + " RETURNING pos) SELECT pos FROM ins";
+    // Inside a group the notification, which the server sends with the commit
+    // anyway, goes once for the group (groupChanged). A plain insert there
+    // answers a key in use with no row rather than an error (which would end
+    // the group's transaction), so that it needs no savepoint.
+    sql += std::string(plain ? " ON CONFLICT DO NOTHING" : "") + " RETURNING pos";
   } else {
-    // Alone: the record, its count and the notice of the change in one
-    // statement, one server transaction.
-    sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
-           ".crv_file SET record_count = record_count + 1 WHERE id = " + std::to_string(id_) +
-           ") SELECT pos, pg_notify('" + kChangeChannel + "', '" + std::to_string(oid_) + "') FROM ins";
+    // Alone: the record and the notice of the change in one statement, one
+    // server transaction.
+    sql += " RETURNING pos, pg_notify('" + std::string(kChangeChannel) + "', '" + std::to_string(oid_) + "')";
   }
   return sql;
 }
@@ -1113,10 +1115,7 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
       return insert(given);
     });
   }
-  if (status == kOk && grouped_) {
-    ++session_->groupCounts[id_];
-    session_->groupChanged.insert(oid_);
-  }
+  if (status == kOk && grouped_) session_->groupChanged.insert(oid_);
   if (status == kOk) session_->Bump(oid_);
   return status;
 }
@@ -1167,15 +1166,9 @@ int ServerFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
 }
 
 int ServerFile::Delete(uint32_t pos, int64_t chg) {
-  // Inside a group the record count changes with the group's end (groupCounts).
-  const std::string count = grouped_ ? std::string()
-                                     : ", c AS (UPDATE " + session_->schema() +
-                                           ".crv_file SET record_count = record_count - 1 "
-                                           "WHERE id = " + std::to_string(id_) +
-                                           " AND EXISTS (SELECT 1 FROM d))";
-  const std::string sql = "WITH d AS (DELETE FROM " + Table() + " WHERE pos = $1 AND chg = $2 RETURNING 1)" +
-                          count + " SELECT count(*)::int8 FROM d, pg_notify('" + kChangeChannel + "', '" +
-                          std::to_string(oid_) + "') AS n";
+  const std::string sql = "WITH d AS (DELETE FROM " + Table() +
+                          " WHERE pos = $1 AND chg = $2 RETURNING 1) SELECT count(*)::int8 FROM d, pg_notify('" +
+                          kChangeChannel + "', '" + std::to_string(oid_) + "') AS n";
   auto body = [&]() -> int {
     int status = kOk;
     Result r = session_->Run(sql, Params().Int(pos).Int(chg), &status);
@@ -1185,20 +1178,20 @@ int ServerFile::Delete(uint32_t pos, int64_t chg) {
     return deleted == 1 ? kOk : kStatusConflict;
   };
   const int status = grouped_ ? Transaction(body) : body();
-  if (status == kOk && grouped_) --session_->groupCounts[id_];
   if (status == kOk) session_->Bump(oid_);
   return status;
 }
 
 uint32_t ServerFile::RecordCount() {
   int status = kOk;
-  Result r = session_->Run("SELECT record_count FROM " + session_->schema() + ".crv_file WHERE id = $1",
-                           Params().Int(id_), &status);
+  // Counted when asked rather than kept with every write: a count kept in a row
+  // of the catalog was a second row written by every insert and delete, a fifth
+  // of a single insert's time, where the count is wanted only now and then (a
+  // search weighing its ways, a backup's progress). Counted in this session's
+  // transaction, it includes a group's writes so far.
+  Result r = session_->Run("SELECT count(*)::int8 FROM " + Table(), Params(), &status);
   int64_t count = 0;
   if (status || PQntuples(r.get()) != 1 || !IntAt(r.get(), 0, 0, &count)) return 0;
-  if (auto pending = session_->groupCounts.find(id_); pending != session_->groupCounts.end()) {
-    count += pending->second;
-  }
   return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, UINT32_MAX));
 }
 

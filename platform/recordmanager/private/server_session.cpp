@@ -519,7 +519,6 @@ bool ServerSession::Usable(bool probe) {
   // and a record lock another session took meanwhile is lost to its holder.
   if (groupOpen_) groupLost_ = true;
   groupOpen_ = false;
-  groupCounts.clear();
   groupChanged.clear();
   for (auto& [oid, stamp] : stamps_) {
     ++stamp;
@@ -852,8 +851,6 @@ int ServerSession::BeginGroup() {
 
 int ServerSession::EndGroup(bool commit) {
   int status = kOk;
-  std::map<int32_t, int64_t> counts;
-  counts.swap(groupCounts);
   std::set<uint32_t> changed;
   changed.swap(groupChanged);
   if (groupLost_) {
@@ -863,12 +860,6 @@ int ServerSession::EndGroup(bool commit) {
   if (!groupOpen_) return status;
   groupOpen_ = false;
   if (commit && status == kOk) {
-    // The record counts the group changed, once for each file.
-    for (const auto& [file, change] : counts) {
-      if (change == 0 || status != kOk) continue;
-      Run("UPDATE " + schema_ + ".crv_file SET record_count = record_count + $1 WHERE id = $2",
-          Params().Int(change).Int(file), &status);
-    }
     for (const uint32_t oid : changed) {
       if (status == kOk) {
         Run("SELECT pg_notify($1, $2)", Params().Text(kChangeChannel).Text(std::to_string(oid)), &status);

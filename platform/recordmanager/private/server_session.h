@@ -117,11 +117,6 @@ class ServerSession {
   // between, and with it the group's writes).
   int EndGroup(bool commit);
   bool groupLost() const { return groupLost_; }
-  // How much the open group changed each file's record count (by the file's
-  // id), written with the group's end rather than with each write: a row
-  // written again and again in one transaction leaves a chain of versions that
-  // every later write of it walks.
-  std::map<int32_t, int64_t> groupCounts;
   // The record tables (by oid) whose change the group's end notifies: once for
   // the group rather than with each write (the server sends them with the
   // commit either way).
