@@ -679,7 +679,7 @@ int ChangeLogCreateHook(DataFileNumber file, FileTable& table) {
 
 int ChangeLogPostOpenHook(DataFileNumber file, FileTable& table) {
   std::vector<uint8_t> stat(rm::kStatBufferSize);
-  if (GetFileStat(file, stat.data(), table)) return 0;
+  if (GetFileStat(file, stat.data(), table, false)) return 0;
   rm::FileSpecHeader head;
   std::memcpy(&head, stat.data(), sizeof head);
   if (head.keyCount == 0) return 0;

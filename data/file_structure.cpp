@@ -91,7 +91,7 @@ int ReadStat(DataFileNumber file, std::vector<uint8_t>& stat, FileTable& table) 
   stat.assign(rm::kStatBufferSize, 0);
   char key[kKeyBufferSize] = {};
   uint32_t length = rm::kStatBufferSize;
-  int status = CallRecordManager(rm::kStat, d.positionBlock, stat.data(), &length, key, 0);
+  int status = CallRecordManager(rm::kStat, d.positionBlock, stat.data(), &length, key, rm::kStatWithoutCount);
   if (status) {
     ReportRecordError(status, 2, d.displayText);
     return status;

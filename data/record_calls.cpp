@@ -619,11 +619,12 @@ int UnlockRecord(DataFileNumber file, void* data, uint32_t* length, int keyNumbe
   return status;
 }
 
-int GetFileStat(DataFileNumber file, void* buffer, FileTable& table) {
+int GetFileStat(DataFileNumber file, void* buffer, FileTable& table, bool withCount) {
   FileDescriptor& d = table[file];
   char key[kKeyLength + 1] = {};
   uint32_t length = rm::kStatBufferSize;
-  int status = CallRecordManager(rm::kStat, d.positionBlock, buffer, &length, key, 0);
+  int status = CallRecordManager(rm::kStat, d.positionBlock, buffer, &length, key,
+                                 withCount ? 0 : rm::kStatWithoutCount);
   if (status) ReportRecordError(status, 2, d.displayText);
   return status;
 }

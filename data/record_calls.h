@@ -51,8 +51,9 @@ int GetRecordDirect(DataFileNumber file, void* data, uint32_t* length, void* key
                     int keyNumber, int lockType, FileTable& table);
 int StepFirstRecord(DataFileNumber file, void* data, uint32_t* length, FileTable& table);
 int StepNextRecord(DataFileNumber file, void* data, uint32_t* length, FileTable& table);
-// buffer: 729 bytes.
-int GetFileStat(DataFileNumber file, void* buffer, FileTable& table);
+// buffer: 729 bytes. Without withCount the record count is left 0, sparing a
+// server folder the count of the file's records.
+int GetFileStat(DataFileNumber file, void* buffer, FileTable& table, bool withCount = true);
 int SetFileOwner(DataFileNumber file, const char* ownerName, FileTable& table);
 int StopRecordManager();
 

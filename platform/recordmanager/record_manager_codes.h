@@ -22,6 +22,9 @@ inline constexpr int kGetFirst = 12;
 inline constexpr int kGetLast = 13;
 inline constexpr int kCreate = 14;
 inline constexpr int kStat = 15;
+// Stat's key number for a caller that reads only the definition: the record
+// count is left 0 (a server folder counts a file's records to give it).
+inline constexpr int kStatWithoutCount = 1;
 // A group of writes from one caller's action: every write between begin and end
 // reaches each file it touches as one commit, and abort undoes them all.
 inline constexpr int kBeginGroup = 19;

@@ -304,7 +304,8 @@ int Engine::Create(CallArgs& a) {
 }
 
 int Engine::Stat(CallArgs& a, Cursor& c) {
-  const std::string stat = BuildStatBuffer(c.file->definition(), c.file->RecordCount());
+  const uint32_t count = a.keyNumber == kStatWithoutCount ? 0 : c.file->RecordCount();
+  const std::string stat = BuildStatBuffer(c.file->definition(), count);
   if (!a.data) return kStatusDataBufferTooShort;
   const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(stat.size()), *a.dataLength);
   std::memcpy(a.data, stat.data(), n);

@@ -1166,16 +1166,14 @@ int ServerFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
 }
 
 int ServerFile::Delete(uint32_t pos, int64_t chg) {
-  const std::string sql = "WITH d AS (DELETE FROM " + Table() +
-                          " WHERE pos = $1 AND chg = $2 RETURNING 1) SELECT count(*)::int8 FROM d, pg_notify('" +
-                          kChangeChannel + "', '" + std::to_string(oid_) + "') AS n";
+  // The notice of the change goes with the row deleted, none when nothing was.
+  const std::string sql = "DELETE FROM " + Table() + " WHERE pos = $1 AND chg = $2 RETURNING pg_notify('" +
+                          kChangeChannel + "', '" + std::to_string(oid_) + "')";
   auto body = [&]() -> int {
     int status = kOk;
     Result r = session_->Run(sql, Params().Int(pos).Int(chg), &status);
     if (status) return status;
-    int64_t deleted = 0;
-    if (!IntAt(r.get(), 0, 0, &deleted)) return kStatusIoError;
-    return deleted == 1 ? kOk : kStatusConflict;
+    return PQntuples(r.get()) == 1 ? kOk : kStatusConflict;
   };
   const int status = grouped_ ? Transaction(body) : body();
   if (status == kOk) session_->Bump(oid_);

@@ -123,6 +123,19 @@ class StructureFixture : public OpenFileTest {
 
 class Structure : public OnBothBackends<StructureFixture> {};
 
+// A caller that reads only the definition (the change log's check at its open, a
+// structure copied to another file) is spared the count of the records: the same
+// bytes, the count left 0.
+TEST_P(Structure, AStatWithoutTheCountGivesTheDefinitionAlone) {
+  std::string full, bare;
+  ASSERT_EQ(Stat(pb, &full), 0);
+  ASSERT_EQ(Stat(pb, &bare, rm::kStatWithoutCount), 0);
+  EXPECT_EQ(U32(full, 6), 6u);
+  EXPECT_EQ(U32(bare, 6), 0u);
+  PutU32(&bare, 6, 6);
+  EXPECT_EQ(bare, full);
+}
+
 TEST_P(Structure, SupplementalIndexesAreAddedDroppedAndRenumbered) {
   const std::string byGroup = FileBuilder::IndexBuffer(rm::kKeyDuplicates | kBin, {{21, 2, 0}});
   ASSERT_EQ(AddIndex(byGroup, rm::kIndexNextFree), 0);

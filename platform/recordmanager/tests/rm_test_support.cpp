@@ -223,11 +223,11 @@ int GroupCall(int operation) {
   return RecordManagerCall(operation, nullptr, nullptr, &length, nullptr, 0, 0);
 }
 
-int Stat(Block& pb, std::string* stat) {
+int Stat(Block& pb, std::string* stat, int keyNumber) {
   std::string data(rm::kStatBufferSize, '\0');
   uint32_t length = rm::kStatBufferSize;
   char key[256] = {};
-  int status = RecordManagerCall(rm::kStat, pb.bytes, data.data(), &length, key, 255, 0);
+  int status = RecordManagerCall(rm::kStat, pb.bytes, data.data(), &length, key, 255, keyNumber);
   stat->assign(data.data(), length);
   return status;
 }

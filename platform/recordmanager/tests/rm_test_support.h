@@ -120,7 +120,7 @@ int Get(Block& pb, int operation, std::string* record, std::string* key, int key
 uint32_t Position(Block& pb);
 int GetDirect(Block& pb, int operation, uint32_t pos, std::string* record, int keyNumber,
               uint32_t bufferSize = 65536);
-int Stat(Block& pb, std::string* stat);
+int Stat(Block& pb, std::string* stat, int keyNumber = 0);
 
 // Values as records and keys hold them: little-endian integers, text padded
 // with zeros to its width, dates (day, month, 16-bit year) and times
